@@ -1,0 +1,293 @@
+// Mounting and downloading course packs.
+#include "content/module_manager.h"
+
+#include "kelvano_config.h"
+#include "platform/platform.h"
+#include "platform/resource_tree.h"
+
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <filesystem>
+#include <optional>
+
+namespace module_manager {
+
+namespace {
+
+QString g_selected = QStringLiteral("en-tr");
+QMap<QString, QJsonObject> g_courses;
+QMap<QString, QStringList> g_lesson_order;
+QString g_prefix_override;
+std::optional<QSslConfiguration> g_tls;
+
+constexpr int download_timeout_ms = 120000;
+
+QJsonObject entry_for(const QString &pair) { return catalog().value(pair).toObject(); }
+
+bool digest_matches(const QString &path, const QJsonObject &entry) {
+    const QString expected = entry.value(QStringLiteral("sha256")).toString();
+    return !expected.isEmpty() && QFileInfo(path).isFile() && sha256_file(path) == expected;
+}
+
+// Keys of the top-level "lessons" object in the order the text lists them. The JSON parser
+// sorts keys, and the vocabulary's "first meaning wins" depends on the file's order.
+QStringList lessons_key_order(const QByteArray &text) {
+    QStringList keys;
+    int depth = 0;
+    bool in_lessons = false;
+    int lessons_depth = -1;
+    bool expect_key = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            QByteArray s;
+            for (++i; i < text.size() && text.at(i) != '"'; ++i) {
+                if (text.at(i) == '\\' && i + 1 < text.size()) {
+                    s.append(text.at(i));
+                    ++i;
+                }
+                s.append(text.at(i));
+            }
+            if (lessons_depth == -2) lessons_depth = -1; // "lessons" holds a string
+            if (expect_key) {
+                // Look ahead for the colon that makes this string a key.
+                qsizetype j = i + 1;
+                while (j < text.size() && QChar(text.at(j)).isSpace()) ++j;
+                if (j < text.size() && text.at(j) == ':') {
+                    if (in_lessons && depth == lessons_depth) {
+                        const QJsonDocument doc = QJsonDocument::fromJson("[\"" + s + "\"]");
+                        keys.append(doc.array().at(0).toString());
+                    }
+                    if (!in_lessons && depth == 1 && s == "lessons") lessons_depth = -2; // armed
+                }
+                expect_key = false;
+            }
+            continue;
+        }
+        if (c == '{') {
+            ++depth;
+            expect_key = true;
+            if (lessons_depth == -2) {
+                in_lessons = true;
+                lessons_depth = depth;
+            }
+        } else if (c == '[') {
+            ++depth;
+            if (lessons_depth == -2) lessons_depth = -1; // "lessons" was not an object
+        } else if (c == '}' || c == ']') {
+            if (in_lessons && depth == lessons_depth) return keys;
+            --depth;
+        } else if (c == ',') {
+            expect_key = true;
+        } else if (lessons_depth == -2 && !QChar(c).isSpace() && c != ':') {
+            lessons_depth = -1;
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+QString selected_pair() { return g_selected; }
+
+QString asset(const QString &name) { return QStringLiteral("modules/") + g_selected + QLatin1Char('/') + name; }
+
+QJsonObject catalog() {
+    bool ok = false;
+    const QByteArray text = resource_tree::read(QStringLiteral("module_catalog.json"), &ok);
+    if (!ok) return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+QString user_pack_path(const QString &pair) {
+    return QDir(platform::current().user_data_dir).absoluteFilePath(QStringLiteral("modules/") + pair + ".pck");
+}
+
+QString download_path(const QString &pair) {
+    return QDir(platform::current().user_data_dir).absoluteFilePath(QStringLiteral("modules/") + pair + ".download");
+}
+
+QString shipped_path(const QString &pair) { return QStringLiteral("bundled/") + pair + QStringLiteral(".pck"); }
+
+QString native_path(const QString &pair) {
+    const auto &host = platform::current();
+    const QString file = QStringLiteral("modules/") + pair + QStringLiteral(".pck");
+    switch (host.kind) {
+    case platform::kind::development: {
+        QDir above(host.resource_root);
+        above.cdUp();
+        return QDir::cleanPath(above.absoluteFilePath(file));
+    }
+    case platform::kind::desktop:
+    case platform::kind::android: return QDir::cleanPath(QDir(host.executable_dir).absoluteFilePath(file));
+    case platform::kind::web: return user_pack_path(pair);
+    }
+    return {};
+}
+
+QString sha256_file(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool mount(const QString &pair) {
+    const QJsonObject entry = entry_for(pair);
+    if (entry.isEmpty()) return false;
+    g_selected = pair;
+    const QString course = asset(QStringLiteral("course.json"));
+    if (resource_tree::exists(course)) return true;
+
+    const QString user_pack = user_pack_path(pair);
+    const QString shipped = shipped_path(pair);
+    if (resource_tree::exists(shipped) && !digest_matches(user_pack, entry)) {
+        bool ok = false;
+        const QByteArray bytes = resource_tree::read(shipped, &ok);
+        if (ok) {
+            QDir().mkpath(QFileInfo(user_pack).absolutePath());
+            QSaveFile out(user_pack);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(bytes);
+                out.commit();
+            }
+        }
+    }
+
+    for (const QString &candidate : {native_path(pair), user_pack}) {
+        if (!digest_matches(candidate, entry)) continue;
+        if (!resource_tree::mount_pack(QFileInfo(candidate).absoluteFilePath())) continue;
+        if (resource_tree::exists(course)) return true;
+    }
+    return false;
+}
+
+QJsonObject data() {
+    if (g_courses.contains(g_selected)) return g_courses.value(g_selected);
+    const QString pair = g_selected;
+    if (!mount(pair)) return {};
+    bool ok = false;
+    const QByteArray text = resource_tree::read(asset(QStringLiteral("course.json")), &ok);
+    if (!ok) return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    if (!doc.isObject() || doc.object().value(QStringLiteral("pair")).toString() != pair) return {};
+    g_courses.insert(pair, doc.object());
+    g_lesson_order.insert(pair, lessons_key_order(text));
+    return doc.object();
+}
+
+QStringList lesson_order() {
+    const QJsonObject course = data();
+    QStringList order = g_lesson_order.value(g_selected);
+    // Keys the scanner missed still count, after the listed ones.
+    const QJsonObject lessons = course.value(QStringLiteral("lessons")).toObject();
+    for (const QString &k : lessons.keys())
+        if (!order.contains(k)) order.append(k);
+    for (qsizetype i = order.size() - 1; i >= 0; --i)
+        if (!lessons.contains(order.at(i))) order.removeAt(i);
+    return order;
+}
+
+QString download_prefix() {
+    return g_prefix_override.isEmpty() ? QString::fromLatin1(kelvano_config::module_prefix) : g_prefix_override;
+}
+
+void set_download_prefix(const QString &prefix) { g_prefix_override = prefix; }
+void set_tls_configuration(const QSslConfiguration &config) { g_tls = config; }
+
+void reset() {
+    g_selected = QStringLiteral("en-tr");
+    g_courses.clear();
+    g_lesson_order.clear();
+    g_prefix_override.clear();
+    g_tls.reset();
+}
+
+QCoro::Task<bool> install(QObject *host, QString pair) {
+    const QJsonObject entry = entry_for(pair);
+    if (entry.isEmpty()) co_return false;
+    const QString url = entry.value(QStringLiteral("url")).toString();
+    const QString prefix = download_prefix();
+    if (!prefix.startsWith(QLatin1String("https://")) || !url.startsWith(prefix)) co_return false;
+    const qint64 limit = qint64(entry.value(QStringLiteral("bytes")).toDouble(-1)) + 1024;
+    if (limit < 1024) co_return false;
+
+    const QString download = download_path(pair);
+    if (!QDir().mkpath(QFileInfo(download).absolutePath())) co_return false;
+    QFile file(download);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return false;
+
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(download_timeout_ms);
+    // A redirect could lead outside the checked prefix, so none is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (g_tls) request.setSslConfiguration(*g_tls);
+
+    auto *manager = new QNetworkAccessManager(host);
+    QPointer<QNetworkReply> reply = manager->get(request);
+    if (!reply) {
+        manager->deleteLater();
+        co_return false;
+    }
+    qint64 received = 0;
+    bool too_large = false;
+    bool write_failed = false;
+    auto drain = [&] {
+        const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (received > limit) {
+            too_large = true;
+            reply->abort();
+            return;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            write_failed = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) {
+            too_large = true;
+            reply->abort();
+        }
+    });
+    // The whole transfer, not only a stall, is bounded.
+    QTimer::singleShot(download_timeout_ms, reply, [r = reply] {
+        if (r) r->abort();
+    });
+
+    if (!reply->isFinished()) co_await qCoro(reply.data()).waitForFinished();
+    if (!reply) {
+        manager->deleteLater();
+        co_return false;
+    }
+    if (!too_large && !write_failed && reply->bytesAvailable() > 0) drain();
+    const bool transferred = reply->error() == QNetworkReply::NoError && !too_large && !write_failed;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    manager->deleteLater();
+    file.close();
+    if (!transferred || status != 200 || !QFileInfo::exists(download)) co_return false;
+    if (sha256_file(download) != entry.value(QStringLiteral("sha256")).toString()) co_return false;
+
+    std::error_code ec;
+    std::filesystem::rename(download.toStdString(), user_pack_path(pair).toStdString(), ec);
+    if (ec) co_return false;
+    co_return mount(pair);
+}
+
+} // namespace module_manager

@@ -1,0 +1,46 @@
+// Course modules: the catalog, verifying and mounting a pair's pack, the cached course file, and
+// downloading a missing pack.
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+
+namespace module_manager {
+
+QString selected_pair();
+// "modules/" + selected pair + "/" + name in the resource tree.
+QString asset(const QString &name);
+// "module_catalog.json" at the root of the resource tree, read anew on every call; {} when it is
+// missing or not an object.
+QJsonObject catalog();
+
+QString native_path(const QString &pair);
+QString user_pack_path(const QString &pair);
+QString download_path(const QString &pair);
+QString shipped_path(const QString &pair);
+
+bool mount(const QString &pair = QStringLiteral("en-tr"));
+// The course file of the selected pair, read once and cached; {} when unmountable or unacceptable.
+QJsonObject data();
+// The course file's "lessons" keys in the order the file lists them.
+QStringList lesson_order();
+
+// Downloads, verifies and mounts a pair's pack; the request lives under host. Never throws.
+QCoro::Task<bool> install(QObject *host, QString pair = QStringLiteral("en-tr"));
+
+// The prefix a download address must begin with (from the build's service host).
+QString download_prefix();
+
+// Lower-case hex SHA-256 of a file, streamed; "" when it cannot be read.
+QString sha256_file(const QString &path);
+
+// For tests: another prefix, TLS settings for a local server, and a clean state.
+void set_download_prefix(const QString &prefix);
+void set_tls_configuration(const QSslConfiguration &config);
+void reset();
+
+} // namespace module_manager
