@@ -1,0 +1,50 @@
+// Start-up rules that need no screen: run mode from the command line and build, the save folder,
+// the service addresses a web page may choose, the export probe and the start notice.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace startup {
+
+struct options {
+    bool export_probe = false; // "--qa-export-probe" given
+    bool qa_mode = false;      // a "--qa-dir=" argument or the QA build
+    bool has_qa_dir = false;
+    QString qa_dir; // folder of the last "--qa-dir=" argument
+};
+
+options parse(const QStringList &arguments);
+
+// The save folder: the platform rule, then every "--qa-dir=" argument in order.
+QString save_folder(const platform::host &host, const options &opts);
+
+// The online service is on only when the build says so and this is not a QA run.
+bool online_enabled(const options &opts);
+bool full_screen_at_start(const platform::host &host, const options &opts);
+bool wants_updater(const platform::host &host, const options &opts);
+
+struct service_addresses {
+    QString account;
+    QString course;
+};
+// The maker's own two site origins (bare host and its "www." form) over HTTPS.
+bool is_site_origin(const QString &origin);
+// For the web build: requests go to the page's own origin when it is the maker's site.
+std::optional<service_addresses> site_addresses(const QString &page_origin);
+// For the session-QA web build: the page variable may name a loopback test service.
+std::optional<service_addresses> session_qa_addresses(const QJsonValue &page_variable);
+
+// The export probe's report over the resource tree as it is mounted now.
+QJsonObject export_probe_report();
+// Runs the probe: writes "export-probe.json" into the last "--qa-dir=" folder; returns the exit status.
+int run_export_probe(const QStringList &arguments);
+
+QString start_notice(bool load_warning, const QString &language);
+
+} // namespace startup
