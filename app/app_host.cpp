@@ -1,0 +1,69 @@
+// The widget factory shared by every screen.
+#include "app/app_host.h"
+
+#include "app/ui_font.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+app_host::app_host(QWidget *parent) : QWidget(parent) {}
+
+app_host::~app_host() = default;
+
+QString app_host::language() const {
+    return profile ? profile->language : QStringLiteral("en");
+}
+
+QString app_host::t(const QString &tr, const QString &en) const {
+    return language() == QLatin1String("en") ? en : tr;
+}
+
+QLabel *app_host::label(const QString &text, int size, const QColor &colour) const {
+    auto *l = new QLabel(text);
+    l->setFont(ui_font::sized(size));
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css_colour(colour)));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+QLabel *app_host::paragraph(const QString &text, int size, const QColor &colour) const {
+    QLabel *l = label(text, size, colour);
+    // Qt wraps at word boundaries and breaks a word only when it alone is wider than the line.
+    l->setWordWrap(true);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return l;
+}
+
+QPushButton *app_host::button(const QString &text, std::function<void()> action, bool primary) const {
+    auto *b = new QPushButton(text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(40);
+    if (primary) set_primary(b, true);
+    if (action) QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
+    return b;
+}
+
+void app_host::set_primary(QPushButton *button, bool primary) {
+    button->setStyleSheet(primary ? primary_button_css() : QString());
+    button->setProperty("primary", primary);
+}
+
+void app_host::heading(const QString &title, const QString &subtitle) {
+    if (!side) return;
+    side->addWidget(label(title, 25));
+    if (!subtitle.isEmpty()) side->addWidget(paragraph(subtitle, 14, MUTED));
+}
+
+QWidget *app_host::fixed(QWidget *widget, QPointF position, QSizeF size) {
+    if (!widget || !ui) return widget;
+    widget->setParent(ui);
+    widget->setGeometry(QRectF(position, size).toRect());
+    widget->show();
+    return widget;
+}
+
+panel *app_host::dark_panel() const {
+    return new panel(make_style(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.9f), 12));
+}

@@ -1,0 +1,104 @@
+// What every screen sees of the application root: the widget factory, the bilingual text choice,
+// notices, saving, tab switching and the root's shared state. main_v2 implements it; the screen
+// libraries of other folders receive it and never link the application itself.
+#pragma once
+
+#include "app/panel.h"
+#include "app/theme.h"
+#include "progress/profile.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class town_v2;
+class speech;
+
+class app_host : public QWidget {
+    Q_OBJECT
+  public:
+    explicit app_host(QWidget *parent = nullptr);
+    ~app_host() override;
+
+    // --- Shared state of the root (read and set by the screens) ---
+
+    // The one learner profile; replaced after an online sign-in.
+    std::unique_ptr<::profile> profile;
+    // Components owned by the root; null until the start-up has created them.
+    town_v2 *town = nullptr;
+    speech *voice = nullptr;
+    // The interface layer over the town (1600 by 900). Mouse input passes through it wherever no
+    // widget is, so clicks on empty canvas reach the town.
+    QWidget *ui = nullptr;
+    // The vertical list of the side panel into which a tab adds its content; null without a panel.
+    QVBoxLayout *side = nullptr;
+
+    bool qa_mode = false;
+    bool module_missing = false;
+    bool login_required = false;
+    bool restoring_site_session = false;
+    bool age_required = false;
+    bool choosing_avatar = false;
+    bool chapter_travelling = false;
+    QString save_base;
+    QString active_tab = QStringLiteral("quests");
+    QString current_venue;
+    // Full-screen overlays while they exist.
+    QPointer<QWidget> age_overlay;
+    QPointer<QWidget> avatar_overlay;
+
+    // True while anything blocks the root's own keyboard handling.
+    bool input_blocked() const {
+        return chapter_travelling || module_missing || login_required || age_required || choosing_avatar;
+    }
+
+    // --- Texts and the widget factory (sizes are font pixel sizes in canvas units) ---
+
+    // The English text when the interface language is "en", otherwise the Turkish one.
+    QString t(const QString &tr, const QString &en) const;
+    QString language() const;
+
+    // One line of text that takes no mouse input.
+    QLabel *label(const QString &text, int size = 17, const QColor &colour = INK) const;
+    // A label that wraps between words and stretches to the available width.
+    QLabel *paragraph(const QString &text, int size = 16, const QColor &colour = INK) const;
+    // Pointing-hand cursor, minimum height 40; runs the action when pressed.
+    QPushButton *button(const QString &text, std::function<void()> action, bool primary = false) const;
+    // Adds a title (size 25) and an optional muted subtitle (size 14) to `side`.
+    void heading(const QString &title, const QString &subtitle = QString());
+    // Places a widget into the `ui` layer at a canvas position and size.
+    QWidget *fixed(QWidget *widget, QPointF position, QSizeF size);
+    // Dark translucent box of the frame (radius 12).
+    panel *dark_panel() const;
+    static void set_primary(QPushButton *button, bool primary);
+
+    // --- Root services ---
+
+    virtual void notify(const QString &message) = 0;
+    // Saves the profile; a failure is told by a notice. Returns whether the save worked.
+    virtual bool persist() = 0;
+    virtual void build_ui() = 0;
+    virtual void render_side() = 0;
+    virtual void show_tab(const QString &tab) = 0;
+    virtual void refresh_stats() = 0;
+
+    // The town's input lock and the speech player, for screens of folders that do not link them.
+    virtual void set_town_locked(bool locked) = 0;
+    virtual void stop_speech() = 0;
+
+    // Screens of other folders, reached through the root so each can lead to the next.
+    virtual void show_age_gate() = 0;
+    virtual void show_avatar_picker(bool can_cancel = false) = 0;
+    virtual void close_avatar_picker() = 0;
+    virtual void choose_avatar(int id) = 0;
+    // Entry points of automated QA runs; they do nothing outside QA mode.
+    virtual void submit_age_text(const QString &text) = 0;
+    virtual void submit_age(int age) = 0;
+};
