@@ -56,9 +56,7 @@ QString save_folder(const platform::host &host, const options &opts) {
     QString folder;
     switch (host.kind) {
     case platform::kind::development: {
-        QDir above(host.resource_root);
-        above.cdUp();
-        folder = above.absoluteFilePath(QStringLiteral("Kayitlar"));
+        folder = QDir::cleanPath(host.resource_root + QStringLiteral("/../Kayitlar"));
         break;
     }
     case platform::kind::desktop:

@@ -125,9 +125,8 @@ QString native_path(const QString &pair) {
     const QString file = QStringLiteral("modules/") + pair + QStringLiteral(".pck");
     switch (host.kind) {
     case platform::kind::development: {
-        QDir above(host.resource_root);
-        above.cdUp();
-        return QDir::cleanPath(above.absoluteFilePath(file));
+        // One level above the resource tree root, whether or not that folder exists yet.
+        return QDir::cleanPath(host.resource_root + QStringLiteral("/../") + file);
     }
     case platform::kind::desktop:
     case platform::kind::android: return QDir::cleanPath(QDir(host.executable_dir).absoluteFilePath(file));

@@ -1,0 +1,130 @@
+// Run modes, the save folder table, web origins and the export probe.
+#include "app/startup.h"
+#include "content/module_manager.h"
+#include "kelvano_config.h"
+#include "tests/support/test_support.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+class test_startup : public QObject {
+    Q_OBJECT
+    platform::host host_of(platform::kind kind, const QStringList &args = {}) {
+        platform::host h;
+        h.kind = kind;
+        h.resource_root = "/proj/res";
+        h.executable_dir = "/opt/kelvano";
+        h.user_data_dir = "/home/u/.local/share/kelvano";
+        h.arguments = args;
+        return h;
+    }
+
+  private slots:
+    void arguments() {
+        const auto o = startup::parse({"--qa-dir=/a", "--other", "--qa-dir=/b"});
+        QVERIFY(o.qa_mode);
+        QVERIFY(!o.export_probe);
+        QCOMPARE(o.qa_dir, QStringLiteral("/b"));
+        QVERIFY(startup::parse({"--qa-export-probe"}).export_probe);
+        QVERIFY(!startup::parse({"--qa-export-probe=1"}).export_probe);
+        QCOMPARE(startup::parse({}).qa_mode, kelvano_config::qa);
+        // QA runs stay offline, windowed and without updater.
+        QVERIFY(!startup::online_enabled(o));
+        QVERIFY(!startup::full_screen_at_start(host_of(platform::kind::desktop), o));
+        QVERIFY(!startup::wants_updater(host_of(platform::kind::android), o));
+        if (!kelvano_config::qa) {
+            QVERIFY(startup::full_screen_at_start(host_of(platform::kind::desktop), startup::parse({})));
+            QVERIFY(!startup::full_screen_at_start(host_of(platform::kind::web), startup::parse({})));
+            QVERIFY(startup::wants_updater(host_of(platform::kind::android), startup::parse({})));
+            QVERIFY(!startup::wants_updater(host_of(platform::kind::desktop), startup::parse({})));
+        }
+    }
+
+    void save_folder_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("folder");
+        QTest::addRow("development") << int(platform::kind::development) << QStringList() << "/proj/Kayitlar";
+        QTest::addRow("desktop") << int(platform::kind::desktop) << QStringList() << "/opt/kelvano/Kayitlar-en-tr";
+        QTest::addRow("android") << int(platform::kind::android) << QStringList() << "/home/u/.local/share/kelvano/Kayitlar-en-tr";
+        QTest::addRow("web") << int(platform::kind::web) << QStringList() << "/home/u/.local/share/kelvano/Kayitlar-en-tr";
+        QTest::addRow("android with qa dir") << int(platform::kind::android) << QStringList{"--qa-dir=/tmp/qa"} << "/tmp/qa";
+        QTest::addRow("last qa dir wins") << int(platform::kind::desktop) << QStringList{"--qa-dir=/tmp/a", "--qa-dir=/tmp/b"} << "/tmp/b";
+    }
+    void save_folder() {
+        QFETCH(int, kind);
+        QFETCH(QStringList, args);
+        QFETCH(QString, folder);
+        QCOMPARE(startup::save_folder(host_of(platform::kind(kind), args), startup::parse(args)), folder);
+    }
+
+    void web_origins() {
+        const QString host = kelvano_config::service_host;
+        const auto site = startup::site_addresses("https://www." + host);
+        QVERIFY(site);
+        QCOMPARE(site->account, "https://www." + host + "/api/index.php");
+        QCOMPARE(site->course, "https://www." + host + "/kelvano/api/index.php");
+        QVERIFY(startup::site_addresses("https://" + host));
+        QVERIFY(!startup::site_addresses("http://" + host));
+        QVERIFY(!startup::site_addresses("https://evil." + host));
+        QVERIFY(!startup::site_addresses("https://" + host + ".evil.org"));
+
+        QVERIFY(startup::session_qa_addresses(QJsonObject{{"origin", "http://127.0.0.1:8080"}}));
+        QCOMPARE(startup::session_qa_addresses(QJsonObject{{"origin", "http://127.0.0.1:8080"}})->account,
+                 QStringLiteral("http://127.0.0.1:8080/api/index.php"));
+        QVERIFY(!startup::session_qa_addresses(QJsonObject{{"origin", "http://10.0.0.1:8080"}}));
+        QVERIFY(!startup::session_qa_addresses(QJsonObject{{"origin", "https://127.0.0.1:8080"}}));
+        QVERIFY(!startup::session_qa_addresses(QJsonObject{{"origin", "http://127.0.0.1:8080@evil.org"}}));
+        QVERIFY(!startup::session_qa_addresses(QJsonValue("http://127.0.0.1:8080")));
+        QVERIFY(!startup::session_qa_addresses(QJsonValue(QJsonValue::Undefined)));
+    }
+
+    void export_probe_without_folder() {
+        test_support::sandbox game;
+        QCOMPARE(startup::run_export_probe({"--qa-export-probe"}), 1);
+    }
+
+    void export_probe_without_module() {
+        test_support::sandbox game;
+        const QString dir = game.root() + "/qa/deeper";
+        QCOMPARE(startup::run_export_probe({"--qa-export-probe", "--qa-dir=" + dir}), 1);
+        const QJsonObject r = QJsonDocument::fromJson(test_support::read_file(dir + "/export-probe.json")).object();
+        QCOMPARE(r.value("mounted").toBool(true), false);
+        QCOMPARE(r.value("scenes").toBool(false), true);
+        QCOMPARE(r.value("speech").toBool(false), true);
+        QCOMPARE(r.value("ok").toBool(true), false);
+        QCOMPARE(r.value("version").toString(), QString(kelvano_config::version));
+        QVERIFY(!r.contains("lessons") && !r.contains("words") && !r.contains("quests"));
+    }
+
+    void export_probe_with_fixture_course() {
+        test_support::sandbox game;
+        game.install_fixture_catalog();
+        game.install_native_pack();
+        game.start();
+        const QJsonObject r = startup::export_probe_report();
+        QCOMPARE(r.value("mounted").toBool(), true);
+        QCOMPARE(r.value("chapter_data").toBool(), true);
+        QCOMPARE(r.value("speech").toBool(), true); // the fixture carries the seven samples
+        QCOMPARE(r.value("scenes").toBool(), false);
+        QCOMPARE(r.value("lessons").toInt(), 2);
+        QCOMPARE(r.value("words").toInt(), 5);
+        QCOMPARE(r.value("quests").toInt(), 4);
+        QCOMPARE(r.value("ok").toBool(true), false);
+    }
+
+    void export_probe_report_not_writable() {
+        test_support::sandbox game;
+        test_support::write_file(game.root() + "/blocker", "file");
+        QCOMPARE(startup::run_export_probe({"--qa-export-probe", "--qa-dir=" + game.root() + "/blocker"}), 1);
+    }
+
+    void start_notice() {
+        QCOMPARE(startup::start_notice(true, "en"), QStringLiteral("The save could not be read. A fresh session is open."));
+        QCOMPARE(startup::start_notice(false, "tr"),
+                 QStringLiteral("Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet."));
+    }
+};
+
+QTEST_GUILESS_MAIN(test_startup)
+#include "test_startup.moc"
