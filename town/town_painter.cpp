@@ -1,0 +1,457 @@
+// Town drawing: pictures from the resource tree, people depth-sorted by their feet, tags and rings.
+#include "town/town_painter.h"
+
+#include "content/content.h"
+#include "platform/resource_tree.h"
+#include "town/avatar_catalog.h"
+#include "town/town_v2.h"
+
+#include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QColor RING(0xdf, 0xbb, 0x76);
+const QColor GATE_RING(0xe5, 0xc4, 0x86);
+const QColor TARGET_RING(0xee, 0xd9, 0xa5);
+const QColor PEER_TAG(0xa4, 0xef, 0xd3);
+const QColor GROUND(0x6d, 0x7a, 0x5c);
+const QColor SHADOW = QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f);
+const QColor TAG_BOX = QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f);
+
+const char *const INDOOR_VENUES[] = {"bakery",
+                                     "bookshop",
+                                     "florist",
+                                     "museum",
+                                     "postoffice",
+                                     "cycle",
+                                     "harbour_office",
+                                     "harbour_diner",
+                                     "clothes",
+                                     "hillcrest_hotel",
+                                     "hillcrest_library",
+                                     "hillcrest_repair",
+                                     "southbank_books",
+                                     "southbank_info",
+                                     "southbank_theatre",
+                                     "shambles_chocolate",
+                                     "shambles_tailor",
+                                     "shambles_antiques"};
+
+int indoor_place(const QString &id) {
+    for (int i = 0; i < int(std::size(INDOOR_VENUES)); ++i)
+        if (id == QLatin1String(INDOOR_VENUES[i])) return i % 3;
+    return 0;
+}
+
+// A unit ellipse as a 40-sided polygon, scaled per shadow.
+const QPolygonF &unit_ellipse() {
+    static const QPolygonF shape = [] {
+        QPolygonF p;
+        for (int i = 0; i < 40; ++i) {
+            const double a = 2 * M_PI * i / 40;
+            p << QPointF(std::cos(a), std::sin(a));
+        }
+        return p;
+    }();
+    return shape;
+}
+
+QImage load_picture(const QString &path) {
+    bool ok = false;
+    const QByteArray bytes = resource_tree::read(path, &ok);
+    if (!ok) return {};
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull()) return {};
+    // The formats the raster engine copies and blends fastest.
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
+QJsonObject load_object(const QString &path) {
+    bool ok = false;
+    const QByteArray bytes = resource_tree::read(path, &ok);
+    if (!ok) return {};
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+QRect region_of(const QJsonValue &v) {
+    const QJsonArray a = v.toArray();
+    if (a.size() != 4) return {};
+    return QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
+}
+
+// Stand-in colours for figures whose sheet is missing.
+QColor outfit(int identity) {
+    static const QColor colours[] = {QColor(0x3f, 0x6e, 0x8c), QColor(0xb5, 0x5a, 0x3c),
+                                     QColor(0x5f, 0x8a, 0x4a), QColor(0x8a, 0x5a, 0x9e),
+                                     QColor(0xc9, 0x9a, 0x2e), QColor(0x2f, 0x7f, 0x7a)};
+    return colours[((identity % 6) + 6) % 6];
+}
+
+} // namespace
+
+town_painter::town_painter() {
+    set_font(QFont());
+}
+
+const QStringList &town_painter::environment_ids() {
+    static const QStringList ids = {"street",
+                                    "market",
+                                    "cafe",
+                                    "salon",
+                                    "riverside",
+                                    "bakery",
+                                    "bookshop",
+                                    "florist",
+                                    "oakwood",
+                                    "museum",
+                                    "postoffice",
+                                    "cycle",
+                                    "botanical",
+                                    "harbour",
+                                    "harbour_office",
+                                    "harbour_diner",
+                                    "clothes",
+                                    "hillcrest",
+                                    "hillcrest_hotel",
+                                    "hillcrest_library",
+                                    "hillcrest_repair",
+                                    "southbank",
+                                    "southbank_books",
+                                    "southbank_info",
+                                    "southbank_theatre",
+                                    "shambles",
+                                    "shambles_chocolate",
+                                    "shambles_tailor",
+                                    "shambles_antiques"};
+    return ids;
+}
+
+QString town_painter::environment_path(const QString &id) {
+    return QStringLiteral("assets/environments/") + id + QStringLiteral(".png");
+}
+
+QString town_painter::avatar_path(int id) {
+    const bool v3 = id == 22 || id == 26 || id == 29;
+    return QStringLiteral("assets/avatars/avatar-%1%2.png")
+        .arg(id, 2, 10, QLatin1Char('0'))
+        .arg(v3 ? QStringLiteral("-v3") : QString());
+}
+
+void town_painter::load() {
+    environments_.clear();
+    for (const QString &id : environment_ids()) {
+        QImage image = load_picture(environment_path(id));
+        if (!image.isNull()) environments_.insert(id, image);
+    }
+    people_ = load_picture(QStringLiteral("assets/characters/people.png"));
+    men_ = load_picture(QStringLiteral("assets/characters/men.png"));
+    idle_ = load_picture(QStringLiteral("assets/characters/idle.png"));
+    bus_ = load_picture(QStringLiteral("assets/vehicles/bus-uk.png"));
+
+    legacy_.clear();
+    legacy_loaded_ = resource_tree::exists(QStringLiteral("assets/characters/regions.json"));
+    const QJsonObject legacy = load_object(QStringLiteral("assets/characters/regions.json"));
+    for (auto it = legacy.begin(); it != legacy.end(); ++it) {
+        const QRect r = region_of(it.value());
+        if (!r.isEmpty()) legacy_.insert(it.key(), r);
+    }
+
+    const QJsonObject regions = load_object(QStringLiteral("assets/avatars/regions.json"));
+    for (int id = 0; id < avatar_catalog::COUNT; ++id) {
+        avatars_[id] = load_picture(avatar_path(id));
+        avatar_regions_[id].clear();
+        const QJsonObject poses = regions.value(QString::number(id)).toObject();
+        for (auto it = poses.begin(); it != poses.end(); ++it) {
+            const QRect r = region_of(it.value());
+            if (!r.isEmpty()) avatar_regions_[id].insert(it.key(), r);
+        }
+    }
+    scaled_key_.clear();
+    scaled_ = QImage();
+}
+
+void town_painter::set_font(const QFont &font) {
+    font_ = font;
+    tag_font_ = font;
+    tag_font_.setPixelSize(15);
+}
+
+qint64 town_painter::picture_bytes() const {
+    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus_.sizeInBytes() +
+                   scaled_.sizeInBytes();
+    for (const QImage &image : environments_)
+        total += image.sizeInBytes();
+    for (const QImage &image : avatars_)
+        total += image.sizeInBytes();
+    return total;
+}
+
+int town_painter::direction_id(QPointF d) {
+    if (std::abs(d.x()) > std::abs(d.y())) return d.x() < 0 ? 2 : 3;
+    return d.y() < 0 ? 1 : 0;
+}
+
+// ---- people ----
+
+town_painter::sprite town_painter::sprite_for(int identity, int d, double phase, bool avatar_sheet,
+                                              bool *skip) const {
+    sprite s;
+    const QString legacy_key = phase == 0
+                                   ? QStringLiteral("%1_%2_idle").arg(identity).arg(d)
+                                   : QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(int(phase) % 2);
+    const auto found = legacy_.constFind(legacy_key);
+    // A legacy figure the table lacks is not drawn; without any table the stand-in shows instead.
+    *skip = !avatar_sheet && legacy_loaded_ && found == legacy_.constEnd();
+    if (*skip) return s;
+    s.region = found != legacy_.constEnd() ? *found : legacy_.value(QStringLiteral("0_0_idle"));
+    s.sheet = phase == 0 ? &idle_ : (identity % 2 != 0 ? &men_ : &people_);
+    if (avatar_sheet) {
+        const int id = std::clamp(identity, 0, avatar_catalog::COUNT - 1);
+        const QString key = QString::number(d) + QLatin1Char('_') + town_v2::gait_pose(id, phase);
+        s.region = avatar_regions_[id].value(key);
+        s.sheet = &avatars_[id];
+        s.mirrored = avatar_catalog::mirrored(id, key);
+    }
+    if (s.sheet->isNull() || s.region.isEmpty() || !s.sheet->rect().contains(s.region)) s.sheet = nullptr;
+    return s;
+}
+
+void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF direction, double phase,
+                          bool selected, double height, bool is_traveller) {
+    const int d = direction_id(direction);
+    const bool avatar_sheet = selected || is_traveller;
+    bool skip = false;
+    const sprite s = sprite_for(identity, d, phase, avatar_sheet, &skip);
+    if (skip) return;
+    if (avatar_sheet && identity >= avatar_catalog::YOUTH_BASE) height *= 0.84;
+    const double width = s.sheet ? height * s.region.width() / s.region.height() : height * 0.42;
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(SHADOW);
+    QPolygonF shadow = unit_ellipse();
+    for (QPointF &q : shadow)
+        q = QPointF(p.x() + 7 + q.x() * 0.2 * height, p.y() + 2 + q.y() * 0.055 * height);
+    painter.drawPolygon(shadow);
+
+    if (selected) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(RING, 2));
+        painter.drawEllipse(p, 20, 20);
+    }
+
+    const QRectF target(p.x() - width / 2, p.y() - height, width, height);
+    if (!s.sheet) {
+        stand_in(painter, p, identity, d, height);
+    } else if (s.mirrored) {
+        painter.save();
+        painter.translate(2 * p.x(), 0);
+        painter.scale(-1, 1);
+        painter.drawImage(target, *s.sheet, s.region);
+        painter.restore();
+    } else {
+        painter.drawImage(target, *s.sheet, s.region);
+    }
+
+    if (selected) {
+        const QPointF corners[3] = {
+            {p.x() - 4, p.y() - height - 13}, {p.x() + 4, p.y() - height - 13}, {p.x(), p.y() - height - 6}};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(RING);
+        painter.drawPolygon(corners, 3);
+    }
+}
+
+// A plain figure: body, head and a nose toward the way it looks.
+void town_painter::stand_in(QPainter &painter, QPointF p, int identity, int d, double height) const {
+    const double w = height * 0.42;
+    const double head = w * 0.36;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(outfit(identity));
+    painter.drawRoundedRect(QRectF(p.x() - w / 2, p.y() - height + 2 * head, w, height - 2 * head), w * 0.3,
+                            w * 0.3);
+    painter.setBrush(QColor(0xe8, 0xc3, 0x9e));
+    const QPointF centre(p.x(), p.y() - height + head);
+    painter.drawEllipse(centre, head, head);
+    if (d != 1) {
+        const QPointF nose = centre + QPointF(d == 2 ? -head * 0.7 : d == 3 ? head * 0.7 : 0, head * 0.2);
+        painter.setBrush(QColor(0x3a, 0x2a, 0x22));
+        painter.drawEllipse(nose, head * 0.18, head * 0.18);
+    }
+}
+
+void town_painter::tag(QPainter &painter, const QString &text, QPointF p, const QColor &colour) {
+    const QFontMetricsF metrics(tag_font_, painter.device());
+    const double width = metrics.horizontalAdvance(text) + 20;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(TAG_BOX);
+    painter.drawRoundedRect(QRectF(p.x() - width / 2, p.y() - 25, width, 27), 6, 6);
+    painter.setFont(tag_font_);
+    painter.setPen(colour);
+    painter.drawText(QPointF(p.x() - width / 2 + 10, p.y() - 6), text);
+}
+
+QImage town_painter::avatar_portrait(int id) const {
+    id = std::clamp(id, 0, avatar_catalog::COUNT - 1);
+    const QRect region = avatar_regions_[id].value(QStringLiteral("0_idle"));
+    if (!avatars_[id].isNull() && !region.isEmpty() && avatars_[id].rect().contains(region))
+        return avatars_[id].copy(region);
+    QImage image(120, 280, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    stand_in(painter, QPointF(60, 278), id, 0, 276);
+    return image;
+}
+
+// ---- the frame ----
+
+void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
+    const QString key = town.interior.isEmpty() ? content::background_for(content::chapter()) : town.interior;
+    const auto it = environments_.constFind(key);
+    const QRectF canvas(QPointF(0, 0), town_map::SIZE);
+    if (it == environments_.constEnd()) {
+        painter.fillRect(canvas, GROUND);
+        return;
+    }
+    const QTransform t = painter.worldTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) {
+        painter.drawImage(canvas, *it);
+        return;
+    }
+    // Scale the picture once to the pixels it covers; later frames copy it unscaled.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRect device = t.mapRect(canvas).toAlignedRect();
+    const QSize pixels(qRound(device.width() * ratio), qRound(device.height() * ratio));
+    const QString cache_key = key + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
+                              QString::number(pixels.height());
+    if (scaled_key_ != cache_key) {
+        scaled_ =
+            pixels == it->size() ? *it : it->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+        scaled_key_ = cache_key;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(device.topLeft(), scaled_);
+    painter.restore();
+}
+
+void town_painter::paint(QPainter &painter, const town_v2 &town) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paint_background(painter, town);
+    if (!town.interior.isEmpty())
+        draw_interior(painter, town);
+    else
+        draw_street(painter, town);
+    painter.restore();
+}
+
+void town_painter::draw_interior(QPainter &painter, const town_v2 &town) {
+    const QPointF looking_left(-1, 0.4), looking_right(1, -0.4);
+    if (content::chapter() >= 2) {
+        person(painter, town_v2::INDOOR_NPC, town.shop_avatar(indoor_place(town.interior)), looking_left, 0,
+               false, 320, true);
+    } else {
+        const int identity = town.interior == QLatin1String("market") ? 3 : 2;
+        person(painter, town_v2::INDOOR_NPC, identity, looking_left, 0, false, 320, false);
+    }
+    person(painter, town.indoor_player(), town.avatar(), looking_right, 0, true, 340);
+}
+
+void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
+    const int chapter = content::chapter();
+    const bool riding = town.trip_time >= 0;
+
+    // Everyone at their feet, drawn from the top of the screen down so nearer people cover farther ones.
+    struct entry {
+        QPointF feet;
+        int who; // 0..5 bots, 6 the player, 100 + i peer i
+    };
+    std::vector<entry> people;
+    people.reserve(7 + town.online_players().size());
+    for (int i = 0; i < 6; ++i)
+        people.push_back({town.npc_positions[i], i});
+    if (!riding) people.push_back({town.player, 6});
+    const auto &peers = town.online_players();
+    for (int i = 0; i < peers.size(); ++i)
+        people.push_back({town.peer_position(peers[i]), 100 + i});
+    std::stable_sort(people.begin(), people.end(),
+                     [](const entry &a, const entry &b) { return a.feet.y() < b.feet.y(); });
+
+    for (const entry &e : people) {
+        const double h = town_v2::world_height(e.feet);
+        const QPointF tag_point = e.feet - QPointF(0, h + 12);
+        if (e.who >= 100) {
+            const peer_record &peer = peers[e.who - 100];
+            const auto m = town.peer_motion.constFind(peer.uid);
+            const QPointF direction = m != town.peer_motion.constEnd() ? m->facing : QPointF(0, 1);
+            const double phase = m != town.peer_motion.constEnd() ? m->phase : 0;
+            person(painter, e.feet, peer.avatar, direction, phase, false, h, true);
+            tag(painter, peer.username + QStringLiteral(" · İNSAN"), tag_point, PEER_TAG);
+        } else if (e.who == 6) {
+            person(painter, e.feet, town.avatar(), town.facing, town.walk_phase, true, h);
+        } else {
+            const int i = e.who;
+            if (i >= 4) {
+                person(painter, e.feet, town.walker_avatars[i - 4], town.npc_directions[i],
+                       town.npc_phases[i], false, h, true);
+            } else if (chapter >= 2) {
+                person(painter, e.feet, town.shop_avatar(i), town.npc_directions[i], town.npc_phases[i],
+                       false, h, true);
+            } else {
+                person(painter, e.feet, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i],
+                       town.npc_phases[i], false, h, false);
+            }
+            tag(painter, QStringLiteral("BOT"), tag_point);
+        }
+    }
+
+    const bool english = town.language != QLatin1String("tr");
+    if (town.has_gate() && town.conversation_venue.isEmpty()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(GATE_RING, 3));
+        const double r = 23 + 2 * std::sin(3 * town.clock);
+        painter.drawEllipse(town.gate_point(), r, r);
+        const QString text = chapter == 4 ? QStringLiteral("← Çamlık")
+                             : english    ? QStringLiteral("Garden gate →")
+                                          : QStringLiteral("Bahçe kapısı →");
+        tag(painter, text, town.gate_point() + QPointF(0, 42));
+    }
+
+    if (!town.route.isEmpty()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(TARGET_RING, 2));
+        const double r = 12 + 2 * std::sin(5 * town.clock);
+        painter.drawEllipse(town.route.last(), r, r);
+    }
+
+    if (riding) {
+        if (!bus_.isNull()) {
+            const double x = 1740 - 2340 * town.trip_time / town_v2::RIDE_LENGTH;
+            painter.drawImage(QRectF(x, 650, 500, 245), bus_);
+        }
+        tag(painter, QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
+    } else if (town.conversation_venue.isEmpty()) {
+        for (const auto &v : town.venues()) {
+            if (v.id != town.hover_venue && QLineF(v.door, town.player).length() >= 115) continue;
+            const bool done = town.completed && town.completed->contains(v.id);
+            const QString text = (done ? QStringLiteral("✓ ") : QString()) + v.name + QStringLiteral(" · ") +
+                                 (english ? QStringLiteral("Talk") : QStringLiteral("Konuş"));
+            tag(painter, text, v.door + QPointF(0, 42));
+        }
+    }
+}

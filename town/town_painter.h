@@ -1,0 +1,72 @@
+// Draws the town into any QPainter at canvas coordinates: background or interior, depth-sorted people
+// cut from their sheets, name tags and the small markers that answer the learner's input.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+#include <array>
+
+class QPainter;
+class town_v2;
+
+class town_painter {
+  public:
+    town_painter();
+
+    // Reads every picture and region table from the resource tree, once. Missing pictures stay empty
+    // and the drawing makes do without them.
+    void load();
+    // The interface font; tags are drawn in it.
+    void set_font(const QFont &font);
+
+    // The whole town, as one frame.
+    void paint(QPainter &painter, const town_v2 &town);
+    // Only the picture behind everything (or the flat ground when there is none).
+    void paint_background(QPainter &painter, const town_v2 &town);
+
+    void person(QPainter &painter, QPointF p, int identity, QPointF direction, double phase = 0,
+                bool selected = false, double height = 104, bool is_traveller = false);
+    void tag(QPainter &painter, const QString &text, QPointF p,
+             const QColor &colour = QColor(0xf4, 0xeb, 0xd7));
+    // The avatar standing and facing down, for the picker. A drawn stand-in when the sheet is missing.
+    QImage avatar_portrait(int id) const;
+
+    static int direction_id(QPointF d);
+    static QString environment_path(const QString &id);
+    static QString avatar_path(int id);
+    static const QStringList &environment_ids();
+
+    bool has_environment(const QString &id) const { return environments_.contains(id); }
+    // Roughly the memory the decoded pictures take, in bytes.
+    qint64 picture_bytes() const;
+
+  private:
+    struct sprite {
+        const QImage *sheet = nullptr;
+        QRect region;
+        bool mirrored = false;
+    };
+    sprite sprite_for(int identity, int d, double phase, bool avatar_sheet, bool *skip) const;
+    void stand_in(QPainter &painter, QPointF p, int identity, int d, double height) const;
+    void draw_interior(QPainter &painter, const town_v2 &town);
+    void draw_street(QPainter &painter, const town_v2 &town);
+
+    QHash<QString, QImage> environments_;
+    QImage people_, men_, idle_, bus_;
+    bool legacy_loaded_ = false;
+    QHash<QString, QRect> legacy_;
+    std::array<QImage, 40> avatars_;
+    std::array<QHash<QString, QRect>, 40> avatar_regions_;
+    QFont font_;
+    QFont tag_font_;
+
+    // The background scaled once to the device, so each frame is a plain copy.
+    QString scaled_key_;
+    QImage scaled_;
+};

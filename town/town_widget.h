@@ -1,0 +1,31 @@
+// The widget the town lives in on the stage: paints the town and hands it the input that reaches it.
+#pragma once
+
+#include <QWidget>
+
+class town_v2;
+class town_painter;
+
+class town_widget : public QWidget {
+    Q_OBJECT
+
+  public:
+    town_widget(town_v2 &town, town_painter &painter, QWidget *parent = nullptr);
+
+    // A widget point as a town point, whatever size the widget is shown at.
+    QPointF to_town(QPointF widget_point) const;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+  private:
+    town_v2 &town_;
+    town_painter &painter_;
+};
