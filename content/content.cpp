@@ -216,8 +216,16 @@ bool accepts(const QJsonObject &step, const QString &answer) {
 }
 
 QMap<QString, QString> vocabulary(const QString &language) {
-    QMap<QString, QString> out;
+    // The course file never changes once read; rebuild only when another one is cached.
+    static int cached_generation = -1;
+    static QString cached_language;
+    static QString cached_pair;
+    static QMap<QString, QString> cached;
     const QJsonObject lessons = lessons_for(language);
+    if (cached_generation == module_manager::generation() && cached_language == language &&
+        cached_pair == module_manager::selected_pair())
+        return cached;
+    QMap<QString, QString> out;
     // QJsonObject iterates keys sorted; the course file's own order is kept by reading it raw.
     for (const QString &venue : module_manager::lesson_order()) {
         for (const auto &step : lessons.value(venue).toArray()) {
@@ -225,6 +233,13 @@ QMap<QString, QString> vocabulary(const QString &language) {
             for (auto it = words.begin(); it != words.end(); ++it)
                 if (!out.contains(it.key())) out.insert(it.key(), it.value().toString());
         }
+    }
+    // An empty result is not kept: the module may still be mounted later.
+    if (!lessons.isEmpty()) {
+        cached_generation = module_manager::generation();
+        cached_language = language;
+        cached_pair = module_manager::selected_pair();
+        cached = out;
     }
     return out;
 }

@@ -6,7 +6,6 @@
 #include "platform/resource_tree.h"
 
 #include <QCoroNetworkReply>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +17,8 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
+#include <openssl/evp.h>
 #include <optional>
 
 namespace module_manager {
@@ -28,6 +29,7 @@ QString g_selected = QStringLiteral("en-tr");
 QMap<QString, QJsonObject> g_courses;
 QMap<QString, QStringList> g_lesson_order;
 QString g_prefix_override;
+int g_generation = 0;
 std::optional<QSslConfiguration> g_tls;
 
 constexpr int download_timeout_ms = 120000;
@@ -138,9 +140,20 @@ QString native_path(const QString &pair) {
 QString sha256_file(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) return {};
-    return QString::fromLatin1(hash.result().toHex());
+    // libcrypto uses the processor's SHA extensions where it has them; Qt's own hash does not.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (n == 0) break;
+        if (EVP_DigestUpdate(ctx.get(), buffer.constData(), size_t(n)) != 1) return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 bool mount(const QString &pair) {
@@ -183,6 +196,7 @@ QJsonObject data() {
     const QJsonDocument doc = QJsonDocument::fromJson(text);
     if (!doc.isObject() || doc.object().value(QStringLiteral("pair")).toString() != pair) return {};
     g_courses.insert(pair, doc.object());
+    ++g_generation;
     g_lesson_order.insert(pair, lessons_key_order(text));
     return doc.object();
 }
@@ -206,9 +220,12 @@ QString download_prefix() {
 void set_download_prefix(const QString &prefix) { g_prefix_override = prefix; }
 void set_tls_configuration(const QSslConfiguration &config) { g_tls = config; }
 
+int generation() { return g_generation; }
+
 void reset() {
     g_selected = QStringLiteral("en-tr");
     g_courses.clear();
+    ++g_generation;
     g_lesson_order.clear();
     g_prefix_override.clear();
     g_tls.reset();

@@ -26,6 +26,8 @@ QString shipped_path(const QString &pair);
 bool mount(const QString &pair = QStringLiteral("en-tr"));
 // The course file of the selected pair, read once and cached; {} when unmountable or unacceptable.
 QJsonObject data();
+// Grows whenever the cached course files change, so lookups built from them know when to rebuild.
+int generation();
 // The course file's "lessons" keys in the order the file lists them.
 QStringList lesson_order();
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -55,9 +56,13 @@ QStringList course_quest_ids() { return module_manager::data().value(QStringLite
 
 QStringList course_word_ids() {
     QStringList ids;
+    QSet<QString> seen;
     for (const auto &e : module_manager::data().value(QStringLiteral("words")).toArray()) {
         const QString id = e.toArray().at(0).toString();
-        if (!id.isEmpty() && !ids.contains(id)) ids.append(id);
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
     }
     return ids;
 }
@@ -69,6 +74,14 @@ int quest_points(const QString &quest) {
 }
 
 QString venue_part(const QString &key) { return key.section(QLatin1Char(':'), 0, 0); }
+
+// The texts of a JSON list, for quick membership tests.
+QSet<QString> text_set(const QJsonValue &list) {
+    QSet<QString> out;
+    for (const auto &v : list.toArray())
+        if (v.isString()) out.insert(v.toString());
+    return out;
+}
 
 void append_once(QStringList &list, const QString &value) {
     if (!list.contains(value)) list.append(value);
@@ -290,16 +303,14 @@ void profile::read_progress(const QJsonObject &source) {
     attempts.clear();
     rewarded.clear();
     const bool has_attempts = source.contains(QStringLiteral("attempts"));
-    const QJsonValue stored_attempts = source.value(QStringLiteral("attempts"));
-    const QJsonValue stored_rewarded = source.value(QStringLiteral("rewarded"));
+    const QJsonObject stored_attempts = source.value(QStringLiteral("attempts")).toObject();
+    const QSet<QString> stored_rewarded = text_set(source.value(QStringLiteral("rewarded")));
     for (const auto &id : known) {
         for (int step = 0; step < 3; ++step) {
             const QString key = step_key(id, step);
-            if (stored_attempts.isObject()) {
-                const QJsonValue a = stored_attempts.toObject().value(key);
-                if (a.isDouble() && a.toDouble() > 0) attempts.insert(key, clamp_int(a.toDouble(), 1, 9999));
-            }
-            if (stored_rewarded.isArray() && stored_rewarded.toArray().contains(key)) {
+            const QJsonValue a = stored_attempts.value(key);
+            if (a.isDouble() && a.toDouble() > 0) attempts.insert(key, clamp_int(a.toDouble(), 1, 9999));
+            if (stored_rewarded.contains(key)) {
                 rewarded.append(key);
                 attempts.insert(key, std::max(1, attempts.value(key, 0)));
             }
@@ -314,14 +325,12 @@ void profile::read_progress(const QJsonObject &source) {
 
     discovery.clear();
     discovery_rewards.clear();
-    const QJsonValue stored_discovery = source.value(QStringLiteral("discovery"));
-    const QJsonValue stored_quest_rewards = source.value(QStringLiteral("discovery_rewards"));
+    const QJsonObject stored_discovery = source.value(QStringLiteral("discovery")).toObject();
+    const QSet<QString> stored_quest_rewards = text_set(source.value(QStringLiteral("discovery_rewards")));
     for (const auto &quest : course_quest_ids()) {
-        if (stored_discovery.isObject()) {
-            const QJsonValue s = stored_discovery.toObject().value(quest);
-            if (s.isDouble()) discovery.insert(quest, clamp_int(s.toDouble(), 0, 3));
-        }
-        if (stored_quest_rewards.isArray() && stored_quest_rewards.toArray().contains(quest)) {
+        const QJsonValue s = stored_discovery.value(quest);
+        if (s.isDouble()) discovery.insert(quest, clamp_int(s.toDouble(), 0, 3));
+        if (stored_quest_rewards.contains(quest)) {
             discovery_rewards.append(quest);
             discovery.insert(quest, 3);
         } else if (discovery.value(quest, 0) == 3) {
@@ -337,11 +346,11 @@ void profile::read_progress(const QJsonObject &source) {
 
     word_progress.clear();
     word_rewards.clear();
-    const QJsonValue stored_words = source.value(QStringLiteral("word_progress"));
-    const QJsonValue stored_word_rewards = source.value(QStringLiteral("word_rewards"));
+    const QJsonObject stored_words = source.value(QStringLiteral("word_progress")).toObject();
+    const QSet<QString> stored_word_rewards = text_set(source.value(QStringLiteral("word_rewards")));
     for (const auto &id : course_word_ids()) {
         QJsonValue value = QJsonObject();
-        if (stored_words.isObject() && stored_words.toObject().contains(id)) value = stored_words.toObject().value(id);
+        if (stored_words.contains(id)) value = stored_words.value(id);
         if (value.isObject()) {
             const QJsonObject o = value.toObject();
             const QJsonValue c = o.value(QStringLiteral("correct"));
@@ -349,7 +358,7 @@ void profile::read_progress(const QJsonObject &source) {
             word_progress.insert(id, {c.isDouble() ? clamp_int(c.toDouble(), 0, 3) : 0,
                                       d.isDouble() ? clamp_int(d.toDouble(), 0, INT_CAP) : 0});
         }
-        if (stored_word_rewards.isArray() && stored_word_rewards.toArray().contains(id)) word_rewards.append(id);
+        if (stored_word_rewards.contains(id)) word_rewards.append(id);
     }
 }
 
