@@ -1,0 +1,61 @@
+// The platform host, the resource tree with mounted packs, and the zip writer behind the packs.
+#include "platform/platform.h"
+#include "platform/resource_tree.h"
+#include "tests/support/test_support.h"
+#include "tools/packlib/zip_writer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using test_support::write_file;
+
+class test_platform : public QObject {
+    Q_OBJECT
+  private slots:
+    void detects_the_build_tree() {
+        QTemporaryDir dir;
+        const auto shipped = platform::detect_desktop(dir.path() + "/kelvano", {"--x"});
+        QCOMPARE(shipped.kind, platform::kind::desktop);
+        QCOMPARE(shipped.resource_root, dir.path() + "/res");
+        QCOMPARE(shipped.arguments, QStringList{"--x"});
+        QVERIFY(!shipped.user_data_dir.isEmpty());
+        write_file(dir.path() + "/CMakeCache.txt", "");
+        QCOMPARE(platform::detect_desktop(dir.path() + "/kelvano", {}).kind, platform::kind::development);
+    }
+
+    void packs_mount_after_the_program_files() {
+        QTemporaryDir dir;
+        write_file(dir.path() + "/res/data/a.txt", "program");
+        zip_writer zip;
+        zip.add("data/a.txt", "pack");
+        zip.add("data/b.txt", QByteArray(5000, 'b'));
+        zip.add("speech/ç.mp3", "ID3");
+        QVERIFY(zip.write(dir.path() + "/one.pck"));
+        QVERIFY(resource_tree::init(dir.path() + "/res"));
+        QVERIFY(!resource_tree::exists("data/b.txt"));
+        QVERIFY(resource_tree::mount_pack(dir.path() + "/one.pck"));
+        QCOMPARE(resource_tree::read("data/a.txt"), QByteArray("program"));
+        QCOMPARE(resource_tree::read("data/b.txt"), QByteArray(5000, 'b'));
+        QCOMPARE(resource_tree::read("/speech/ç.mp3"), QByteArray("ID3"));
+        QCOMPARE(resource_tree::list("data"), QStringList({"a.txt", "b.txt"}));
+        bool ok = true;
+        QVERIFY(resource_tree::read("data/missing.txt", &ok).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY(!resource_tree::exists("data")); // folders are not files
+        write_file(dir.path() + "/broken.pck", "not a zip");
+        QVERIFY(!resource_tree::mount_pack(dir.path() + "/broken.pck"));
+        resource_tree::shutdown();
+    }
+
+    void zip_is_deterministic() {
+        zip_writer a, b;
+        a.add("z.json", "{}");
+        a.add("a.mp3", "x");
+        b.add("a.mp3", "x");
+        b.add("z.json", "{}");
+        QCOMPARE(a.archive(), b.archive());
+    }
+};
+
+QTEST_GUILESS_MAIN(test_platform)
+#include "test_platform.moc"
