@@ -1,6 +1,10 @@
 // The interface theme as Qt style sheets.
 #include "app/theme.h"
 
+#include "app/ui_font.h"
+
+#include <QStringList>
+
 #include <algorithm>
 
 QString css_colour(const QColor &c) {
@@ -50,13 +54,24 @@ QString state(const char *selector, const flat_style &s, const QColor &text) {
 
 } // namespace
 
-QString make_theme() {
+QString font_css(int pixel_size) {
+    QStringList families;
+    for (const QString &f : ui_font::get_font().families())
+        families.append(QLatin1Char('"') + f + QLatin1Char('"'));
+    return QStringLiteral("font-family: %1; font-size: %2px;")
+        .arg(families.join(QStringLiteral(", ")))
+        .arg(pixel_size);
+}
+
+QString make_theme(int font_size) {
     const QColor disabled_text(0x99, 0x99, 0x90);
     flat_style normal = make_style(QColor(0xf3, 0xee, 0xe3), 9, QColor(0xe1, 0xd9, 0xcb));
     flat_style hover = make_style(QColor(0xf0, 0xdf, 0xc3), 9, QColor(0xd5, 0xb1, 0x7d));
     flat_style pressed = make_style(QColor(0xe5, 0xcb, 0xa7), 9);
     flat_style disabled = make_style(QColor(0xee, 0xea, 0xe1), 9);
     QString css;
+    css += QStringLiteral("QPushButton, QComboBox, QLineEdit, QCheckBox, QAbstractItemView { %1 }\n")
+               .arg(font_css(font_size));
     css += state("QPushButton, QComboBox", normal, INK);
     css += state("QPushButton:hover, QComboBox:hover", hover, INK);
     css += state("QPushButton:pressed", pressed, INK);

@@ -1,0 +1,155 @@
+// The base screen of the game: the frame around the town (brand, status line, menu, notices,
+// version), the tabs with their side panel, the tasks and settings tabs, saving after each
+// change, the root's keyboard shortcuts and the venue conversation. main_v2 extends it with the
+// start-up and the components it owns.
+#pragma once
+
+#include "app/app_host.h"
+#include "app/bubble.h"
+
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <utility>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+class main : public app_host {
+    Q_OBJECT
+  public:
+    explicit main(QWidget *parent = nullptr);
+    ~main() override;
+
+    // --- Frame ---
+    void build_ui() override;
+    void render_side() override;
+    void show_tab(const QString &tab) override;
+    void refresh_stats() override;
+    void notify(const QString &message) override;
+    bool persist() override;
+    void set_town_locked(bool locked) override;
+    void stop_speech() override;
+
+    // The frame's widgets (null before the first build).
+    QPointer<panel> side_panel; // the side panel of the shown tab
+    QPointer<QLabel> stats;
+    QPointer<QLabel> toast;
+    double toast_time = 0;
+    double displayed_points = -1;
+
+    // The idle hint of the notice line and the hint put there by every rebuild.
+    QString idle_hint() const;
+    QString build_hint() const;
+
+    // --- Conversation ---
+    int stage = 0;
+    bool answered = false;
+    bool typed_mode = false;
+    QPointer<bubble> npc_bubble;
+    QPointer<bubble> player_bubble;
+    QPointer<QLabel> speech_label;
+    QPointer<QLabel> translation;
+    QPointer<QLabel> glossary_hint;
+    QPointer<QLabel> feedback;
+    QList<QPointer<QPushButton>> answer_buttons;
+    QPointer<QLineEdit> answer_input;
+    QPointer<QPushButton> next_button;
+    QPointer<QPushButton> conversation_back;
+    struct listen_entry {
+        QPointer<QPushButton> button;
+        QString path;
+        QString title;
+    };
+    QList<listen_entry> listen_buttons;
+
+    void _open_venue(const QString &id);
+    void render_conversation();
+    void _submit(const QString &answer);
+    void _next();
+    void learn(const QString &word);
+    void finish_venue(const QString &id);
+    std::pair<bubble *, QVBoxLayout *> make_bubble(QPointF position, double width, QPointF target,
+                                                   bool learner);
+    QPushButton *listen_button(const QString &path, const QString &title = QString());
+    void refresh_listen_buttons();
+
+    // The lesson step shown now ({} when the course has none).
+    QJsonObject current_step() const;
+    // Caption of the next button for the shown step.
+    QString next_caption() const;
+
+    // --- Tabs drawn here ---
+    void render_tasks();
+    void render_settings();
+    virtual void start_practice_round();
+    virtual void exit_game();
+
+    // --- Input and frame ---
+    // The root's own keys, seen before the interface's widgets; true when the key is consumed.
+    bool handle_key(QKeyEvent *event);
+    // The per-frame work of the frame: notice timer, status count-up, bubble fitting and tails.
+    void tick_frame(double dt);
+
+    // Number of mastered practice words (the status line shows it).
+    int mastered_words() const;
+
+    // Status line count-up over 0.85 s.
+    static constexpr double COUNT_UP_SECONDS = 0.85;
+    bool counting_up() const { return count_to_ >= 0; }
+
+    // Set by whoever shows the root: switching the window between full screen and windowed, and
+    // ending the program.
+    std::function<void()> full_screen_toggle;
+    std::function<void()> exit_handler;
+
+    // Tabs that have a screen in this build; requests for others are left alone.
+    virtual bool tab_available(const QString &tab) const;
+
+  protected:
+    // Attachment points for the parts of the frame that other components bring.
+    virtual void build_online_row();
+    virtual void add_quest_button(const QString &quest, int state);
+    virtual void add_update_button();
+    virtual void enter_garden_gate();
+    // Buttons under the keeper's line that other flows add (quests, the bus destinations).
+    virtual void add_keeper_buttons(QVBoxLayout *list);
+    // True when a pending walk to a discovery took this arrival.
+    virtual bool take_pending_discovery(const QString &venue);
+    // The progress event of each attempt (nothing offline).
+    virtual void queue_answer_event(const QString &question, const QString &answer);
+
+    // The town as the frame and the conversation use it (no-ops before the town exists).
+    void town_show(bool locked, const QString &interior, const QString &conversation_venue);
+    QPointF town_keeper_head(const QString &venue) const;
+    QPointF town_learner_head() const;
+    bool town_ride_running() const;
+    void town_start_ride();
+    void town_face_keeper(const QString &venue);
+    bool town_walk_to_venue(const QString &id);
+    void town_cancel_approach(const QString &tab);
+
+    void set_speech_enabled(bool on);
+    void set_speech_level(double level);
+
+    void set_feedback(const QString &text, const QColor &colour);
+    void show_points(double value);
+    void clear_conversation_widgets();
+
+  private:
+    void build_menu();
+    void render_keeper_bubble(const QJsonObject &step, QPointF position, double width);
+    void render_learner_bubble(const QJsonObject &step, QPointF position, double width);
+    QString glossary_html(const QString &line) const;
+    void set_language(const QString &code);
+
+    double count_from_ = 0;
+    double count_to_ = -1;
+    double count_elapsed_ = 0;
+};

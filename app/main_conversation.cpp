@@ -1,0 +1,450 @@
+// The venue conversation: two bubbles over the town, the keeper's line with its glossary, the
+// suggested or typed reply, judging and scoring, and the end of a visit.
+#include "app/main.h"
+
+#include "activities/speech.h"
+#include "app/ui_font.h"
+#include "app/wrap_button.h"
+#include "content/content.h"
+#include "content/language_catalog.h"
+#include "town/avatar_catalog.h"
+#include "town/town_v2.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QStringList LATER_STOPS = {QStringLiteral("harbour_stop"), QStringLiteral("hillcrest_stop"),
+                                 QStringLiteral("southbank_stop"), QStringLiteral("shambles_stop")};
+// Stops whose third step ends the visit at once (the chapter-1 bus has its ride first).
+const QStringList FINISHING_STOPS = {QStringLiteral("station"), QStringLiteral("garden_stop")};
+
+const QString WORD_LINK = QStringLiteral("word:");
+
+// Top-left corners of the two bubbles in the garden, by venue.
+std::pair<QPointF, QPointF> garden_bubble_positions(const QString &venue) {
+    if (venue == QLatin1String("glasshouse")) return {{270, 170}, {900, 360}};
+    if (venue == QLatin1String("lily_pond")) return {{1050, 170}, {240, 420}};
+    if (venue == QLatin1String("picnic_lawn")) return {{1040, 215}, {500, 430}};
+    return {{360, 150}, {460, 480}};
+}
+
+struct placement {
+    QPointF position;
+    double width = 0;
+};
+
+placement keeper_placement(const QString &venue, int chapter) {
+    if (chapter == 4) return {garden_bubble_positions(venue).first, 520};
+    if (LATER_STOPS.contains(venue)) return {{1040, 150}, 480};
+    if (content::outdoor(venue)) return {{20, 170}, 480};
+    return {{1050, 155}, 500};
+}
+
+placement learner_placement(const QString &venue, int chapter) {
+    if (chapter == 4) return {garden_bubble_positions(venue).second, 540};
+    if (LATER_STOPS.contains(venue)) return {{650, 500}, 460};
+    if (content::outdoor(venue)) return {{550, 345}, 460};
+    static const QList<int> deep_rooms = {3, 5, 6, 7, 8};
+    if (venue == QLatin1String("bakery") || deep_rooms.contains(chapter)) return {{350, 350}, 460};
+    return {{125, 350}, 460};
+}
+
+// Height limits of the two bubbles; 0 for none.
+std::pair<double, double> height_limits(const QString &venue, int chapter) {
+    if (chapter == 4) return {venue == QLatin1String("garden_guide") ? 250 : 300, 350};
+    if (chapter >= 5 && chapter <= 8) return {330, LATER_STOPS.contains(venue) ? 340 : 440};
+    return {0, 0};
+}
+
+} // namespace
+
+QJsonObject main::current_step() const {
+    if (!profile || current_venue.isEmpty()) return {};
+    const QJsonArray steps = content::lessons_for(profile->learning_language).value(current_venue).toArray();
+    return stage >= 0 && stage < steps.size() ? steps.at(stage).toObject() : QJsonObject();
+}
+
+QString main::next_caption() const {
+    if (stage < 2) return t(QStringLiteral("Devam et →"), QStringLiteral("Continue →"));
+    if (current_venue == QLatin1String("bus"))
+        return t(QStringLiteral("Otobüse bin →"), QStringLiteral("Board bus →"));
+    return t(QStringLiteral("Görevi tamamla →"), QStringLiteral("Complete task →"));
+}
+
+void main::_open_venue(const QString &id) {
+    if (chapter_travelling) return;
+    if (id == QLatin1String("garden_gate")) {
+        enter_garden_gate();
+        return;
+    }
+    if (choosing_avatar || age_required || town_ride_running()) return;
+    // Only the neighbourhood the learner stands in can be visited; another chapter's venue has no
+    // keeper here.
+    if (content::venue(id).empty()) return;
+    if (take_pending_discovery(id)) return;
+    if (content::outdoor(id)) town_face_keeper(id);
+
+    current_venue = id;
+    const int stored = profile->completed.contains(id) ? 0 : profile->steps.value(id, 0);
+    stage = std::clamp(stored, 0, 2);
+    answered = stored >= 3;
+    typed_mode = false;
+    active_tab = QStringLiteral("conversation");
+    render_side();
+
+    if (!voice) return;
+    if (answered)
+        voice->play_lines(
+            {language_catalog::recording(voice->learning_language, id, stage, QStringLiteral("reply"))});
+    else
+        voice->prompt_line(id, stage);
+}
+
+std::pair<bubble *, QVBoxLayout *> main::make_bubble(QPointF position, double width, QPointF target,
+                                                     bool learner) {
+    const QColor fill = learner ? QColor(0xe7, 0xee, 0xe4) : QColor(0xf9, 0xf6, 0xed);
+    const QColor edge(0xba, 0xad, 0x8b);
+    auto *b = new bubble(make_style(fill, 17, edge));
+    b->color = fill;
+    b->edge = edge;
+    b->content()->setSpacing(10);
+    b->content()->parentWidget()->setMinimumWidth(int(width) - 32);
+    b->tip = target - position;
+    fixed(b, position, {width, 60});
+    b->setFixedWidth(int(width));
+    return {b, b->content()};
+}
+
+QString main::glossary_html(const QString &line) const {
+    const QMap<QString, QString> vocabulary = content::vocabulary(profile->learning_language);
+    QString html;
+    for (const QString &piece : line.split(QLatin1Char(' '))) {
+        const QString key = content::normalize(piece);
+        if (!key.isEmpty() && vocabulary.contains(key))
+            html += QStringLiteral("<a href=\"%1%2\" style=\"color:%3; text-decoration:underline;\">%4</a>")
+                        .arg(WORD_LINK, QString::fromLatin1(QUrl::toPercentEncoding(key)), INK.name(),
+                             piece.toHtmlEscaped());
+        else
+            html += piece.toHtmlEscaped();
+        html += QLatin1Char(' ');
+    }
+    return html;
+}
+
+void main::render_conversation() {
+    const int chapter = content::chapter();
+    const QJsonObject step = current_step();
+    const placement keeper = keeper_placement(current_venue, chapter);
+    const placement learner = learner_placement(current_venue, chapter);
+    render_keeper_bubble(step, keeper.position, keeper.width);
+    render_learner_bubble(step, learner.position, learner.width);
+
+    const auto [keeper_limit, learner_limit] = height_limits(current_venue, chapter);
+    if (keeper_limit > 0) npc_bubble->limit_height(keeper_limit);
+    if (learner_limit > 0) player_bubble->limit_height(learner_limit);
+    npc_bubble->fit_content();
+    player_bubble->fit_content();
+
+    auto *back = button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
+                        [this] { show_tab(QStringLiteral("quests")); });
+    conversation_back = back;
+    fixed(back, {24, 115}, {230, 45});
+}
+
+void main::render_keeper_bubble(const QJsonObject &step, QPointF position, double width) {
+    const int chapter = content::chapter();
+    const content::venue_record v = content::venue(current_venue);
+    auto [b, list] = make_bubble(position, width, town_keeper_head(current_venue), false);
+    npc_bubble = b;
+    if (chapter == 4) list->setSpacing(6);
+    auto text = [&](const char *key) { return step.value(QLatin1String(key)).toString(); };
+    const QString s = text("say");
+
+    list->addWidget(label(v.person + QStringLiteral(" · BOT"), 20, QColor(0x5d, 0x6b, 0x58)));
+    list->addWidget(
+        label(v.role(language()) + QStringLiteral(" · ") + QString::number(stage + 1) + QStringLiteral("/3"),
+              14, MUTED));
+
+    auto *line = new QLabel(glossary_html(answered ? text("reply") : s));
+    line->setTextFormat(Qt::RichText);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->setFont(ui_font::sized(chapter == 4 ? 23 : 25));
+    line->setMinimumHeight(chapter == 4 ? 50 : 66);
+    line->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(INK.name()));
+    line->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    line->setOpenExternalLinks(false);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(line, &QLabel::linkActivated, this, [this](const QString &href) {
+        if (href.startsWith(WORD_LINK))
+            learn(QUrl::fromPercentEncoding(href.mid(WORD_LINK.size()).toLatin1()));
+    });
+    speech_label = line;
+    list->addWidget(line);
+
+    QLabel *meaning = paragraph(answered ? text("reply_tr") : text("tr"), 18, QColor(0x6e, 0x77, 0x5f));
+    meaning->hide();
+    translation = meaning;
+    list->addWidget(meaning);
+
+    const QString shown_kind = answered ? QStringLiteral("reply") : QStringLiteral("say");
+    auto *meaning_button = button(t(QStringLiteral("İngilizcesi"), QStringLiteral("Meaning")), [this] {
+        if (translation) translation->setVisible(!translation->isVisible());
+    });
+    QPushButton *listen = listen_button(
+        language_catalog::recording(profile->learning_language, current_venue, stage, shown_kind));
+    auto *row = new QWidget;
+    auto *row_box = new QHBoxLayout(row);
+    row_box->setContentsMargins(0, 0, 0, 0);
+    row_box->setSpacing(8);
+    row_box->addWidget(meaning_button);
+    row_box->addWidget(listen);
+    row_box->addStretch();
+    list->addWidget(row);
+
+    if (answered) {
+        list->addWidget(paragraph(s, 18, MUTED));
+        list->addWidget(listen_button(language_catalog::recording(profile->learning_language, current_venue,
+                                                                  stage, QStringLiteral("say")),
+                                      t(QStringLiteral("Soruyu dinle"), QStringLiteral("Hear question"))));
+    }
+
+    QLabel *hint = paragraph(t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
+                               QStringLiteral("Tap an underlined word to discover its meaning.")),
+                             14, MUTED);
+    glossary_hint = hint;
+    if (chapter == 4) hint->hide();
+    list->addWidget(hint);
+
+    add_keeper_buttons(list);
+}
+
+void main::add_keeper_buttons(QVBoxLayout *) {}
+
+void main::render_learner_bubble(const QJsonObject &step, QPointF position, double width) {
+    const int chapter = content::chapter();
+    auto [b, list] = make_bubble(position, width, town_learner_head(), true);
+    player_bubble = b;
+    if (chapter == 4) list->setSpacing(6);
+    auto text = [&](const char *key) { return step.value(QLatin1String(key)).toString(); };
+
+    list->addWidget(label(t(QStringLiteral("SEN"), QStringLiteral("YOU")), 15, QColor(0x56, 0x73, 0x5a)));
+    QString scoring;
+    if (answered) {
+        scoring = t(QStringLiteral("✓ Doğru cevabın kaydedildi"),
+                    QStringLiteral("✓ Your correct answer was recorded"));
+    } else {
+        const QString status = profile->scoring_status(current_venue, stage);
+        if (status == QLatin1String("first"))
+            scoring = t(QStringLiteral("İlk denemede doğru: +10 puan"),
+                        QStringLiteral("Correct on the first attempt: +10 points"));
+        else if (status == QLatin1String("practice"))
+            scoring = t(QStringLiteral("Bu soru tamamlanmış: puansız tekrar"),
+                        QStringLiteral("Already completed: practice without points"));
+        else
+            scoring = t(QStringLiteral("Tekrar deneme: bu soruda puan yok"),
+                        QStringLiteral("Retry: no points for this question"));
+    }
+    list->addWidget(paragraph(scoring, 15, MUTED));
+
+    const QJsonArray choices = step.value(QStringLiteral("choices")).toArray();
+    if (answered) {
+        const int correct = step.value(QStringLiteral("correct")).toInt();
+        list->addWidget(paragraph(choices.at(correct).toString(), 25));
+        const QString kind = QStringLiteral("answer_") + avatar_catalog::sex(profile->avatar);
+        list->addWidget(
+            listen_button(language_catalog::recording(profile->learning_language, current_venue, stage, kind),
+                          t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Hear my reply"))));
+        QPushButton *next = button(
+            next_caption(), [this] { _next(); }, true);
+        next_button = next;
+        list->addWidget(next);
+        return;
+    }
+
+    list->addWidget(paragraph(language() == QLatin1String("en") ? text("goal_en") : text("goal"), 19));
+    if (!typed_mode) {
+        for (int i = 0; i < choices.size(); ++i) {
+            const QString reply = choices.at(i).toString();
+            auto *choice = new wrap_button(QString::number(i + 1) + QStringLiteral("   ") + reply);
+            choice->setCursor(Qt::PointingHandCursor);
+            choice->setMinimumHeight(chapter == 4 ? 47 : 53);
+            choice->caption_label()->setFont(ui_font::sized(19));
+            connect(choice, &QPushButton::clicked, this, [this, reply] { _submit(reply); });
+            answer_buttons.append(choice);
+            list->addWidget(choice);
+        }
+        list->addWidget(
+            button(t(QStringLiteral("Kendim yazacağım…"), QStringLiteral("Write my own reply…")), [this] {
+                typed_mode = true;
+                render_side();
+                if (answer_input) answer_input->setFocus();
+            }));
+    } else {
+        auto *input = new QLineEdit;
+        input->setMinimumHeight(50);
+        input->setMaxLength(180);
+        input->setPlaceholderText(
+            t(QStringLiteral("Türkçe cevabın…"), QStringLiteral("Your Turkish reply…")));
+        connect(input, &QLineEdit::returnPressed, this, [this] {
+            if (answer_input) _submit(answer_input->text());
+        });
+        answer_input = input;
+        list->addWidget(input);
+        list->addWidget(button(
+            t(QStringLiteral("Cevabı gönder"), QStringLiteral("Send reply")),
+            [this] {
+                if (answer_input) _submit(answer_input->text());
+            },
+            true));
+        list->addWidget(
+            button(t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Suggested replies")), [this] {
+                typed_mode = false;
+                render_side();
+            }));
+    }
+    QLabel *line = paragraph(QString(), 17, QColor(0x8f, 0x62, 0x42));
+    feedback = line;
+    list->addWidget(line);
+}
+
+void main::set_feedback(const QString &text, const QColor &colour) {
+    if (!feedback) return;
+    feedback->setText(text);
+    feedback->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css_colour(colour)));
+}
+
+void main::_submit(const QString &answer) {
+    const bool was_answered = answered;
+    const bool in_conversation = active_tab == QLatin1String("conversation");
+    const bool blank = answer.trimmed().isEmpty();
+    const QJsonObject step = current_step();
+    bool right = false;
+    if (!answered && in_conversation && !blank) {
+        queue_answer_event(profile::step_key(current_venue, stage), answer);
+        right = content::accepts(step, answer);
+        const bool earned = profile->answer_attempt(current_venue, stage, right);
+        persist();
+        refresh_stats();
+        if (earned)
+            notify(t(QStringLiteral("İlk denemede doğru! +10 puan"),
+                     QStringLiteral("Correct on the first attempt! +10 points")));
+        else if (right)
+            notify(
+                t(QStringLiteral("Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
+                  QStringLiteral(
+                      "Correct! This question's scoring chance was used. Open Tasks for a new round.")));
+    }
+    if (answered || !in_conversation) return;
+    if (blank) {
+        set_feedback(t(QStringLiteral("Bir seçenek seç veya kısa bir cevap yaz."),
+                       QStringLiteral("Choose a reply or write a short answer.")),
+                     ANSWER_ERROR);
+        return;
+    }
+    if (!right) {
+        const QString goal =
+            step.value(language() == QLatin1String("en") ? QStringLiteral("goal_en") : QStringLiteral("goal"))
+                .toString();
+        set_feedback(
+            t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Let's try again. ")) + goal +
+                t(QStringLiteral(
+                      " Yazdığın farklı bir doğru ifade de olabilir; bu bot sınırlı kalıpları tanır. "
+                      "Seçeneklerden yardım alabilirsin."),
+                  QStringLiteral(
+                      " Another valid wording may be possible; this bot understands a limited set of "
+                      "phrases. Try a suggested reply.")),
+            ANSWER_ERROR);
+        return;
+    }
+    answered = true;
+    profile->steps.insert(current_venue, stage + 1);
+    persist();
+    // Redrawn after the button that submitted has finished its signal.
+    render_side();
+    if (!was_answered && voice) voice->correct_exchange(current_venue, stage, profile->avatar);
+}
+
+void main::_next() {
+    const QString venue = current_venue;
+    if (FINISHING_STOPS.contains(venue) || LATER_STOPS.contains(venue)) {
+        if (stage == 2 && answered) {
+            stop_speech();
+            finish_venue(venue);
+            show_tab(QStringLiteral("quests"));
+            return;
+        }
+    }
+    stop_speech();
+    if (!answered) return;
+    if (stage < 2) {
+        ++stage;
+        answered = false;
+        render_side();
+        if (active_tab == QLatin1String("conversation") && voice) voice->prompt_line(venue, stage);
+        return;
+    }
+    if (venue == QLatin1String("bus") && content::chapter() == 1) {
+        show_tab(QStringLiteral("quests"));
+        town_start_ride();
+        notify(t(QStringLiteral("Parka gidiyoruz! Otobüs yolculuğunun tadını çıkar."),
+                 QStringLiteral("Off to the park! Enjoy the bus ride.")));
+        return;
+    }
+    finish_venue(venue);
+    show_tab(QStringLiteral("quests"));
+}
+
+void main::finish_venue(const QString &id) {
+    profile->finish(id);
+    persist();
+    refresh_stats();
+    notify(t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."),
+             QStringLiteral("Task completed! Explore another shop.")));
+}
+
+void main::learn(const QString &word) {
+    const QMap<QString, QString> vocabulary = content::vocabulary(profile->learning_language);
+    if (!vocabulary.contains(word)) return;
+    profile->remember(word);
+    persist();
+    refresh_stats();
+    const QString text = word + QStringLiteral("  →  ") + vocabulary.value(word);
+    if (glossary_hint && glossary_hint->isVisible()) glossary_hint->setText(text);
+    notify(text);
+}
+
+QPushButton *main::listen_button(const QString &path, const QString &title) {
+    const QString caption = title.isEmpty() ? t(QStringLiteral("Dinle"), QStringLiteral("Listen")) : title;
+    QPushButton *b = button(caption, [this, path] {
+        if (voice) voice->replay(path);
+    });
+    listen_buttons.append({b, path, caption});
+    refresh_listen_buttons();
+    return b;
+}
+
+void main::refresh_listen_buttons() {
+    for (const auto &entry : listen_buttons) {
+        if (!entry.button) continue;
+        const bool heard = voice && voice->play_count(entry.path) > 0;
+        entry.button->setText((heard ? QStringLiteral("↻ ") : QStringLiteral("▶ ")) + entry.title);
+    }
+}
+
+void main::enter_garden_gate() {}
+
+bool main::take_pending_discovery(const QString &) {
+    return false;
+}
+
+void main::queue_answer_event(const QString &, const QString &) {}

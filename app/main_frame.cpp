@@ -1,0 +1,457 @@
+// The frame around the town: brand, status line, menu, notices, version, the side panel with the
+// tasks and settings tabs, saving, and the root's own keys.
+#include "app/main.h"
+
+#include "app/interface_layer.h"
+#include "app/ui_font.h"
+#include "content/chapter_content.h"
+#include "content/content.h"
+#include "content/language_catalog.h"
+#include "content/module_manager.h"
+#include "kelvano_config.h"
+#include "town/avatar_catalog.h"
+#include "town/town_v2.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// Tabs that have a screen in this build; a request for any other tab is left alone.
+const QStringList DRAWN_TABS = {QStringLiteral("quests"), QStringLiteral("tasks"), QStringLiteral("profile"),
+                                QStringLiteral("conversation")};
+
+// Key positions of the main keyboard row 1..3 (X11 key codes), so other layouts still answer by position.
+constexpr quint32 SCAN_1 = 10, SCAN_2 = 11, SCAN_3 = 12;
+
+int digit_position(const QKeyEvent *event) {
+    if (event->modifiers() & Qt::KeypadModifier) return 0;
+    switch (event->nativeScanCode()) {
+    case SCAN_1:
+        return 1;
+    case SCAN_2:
+        return 2;
+    case SCAN_3:
+        return 3;
+    case 0:
+        break; // synthetic events carry no position: fall back to the key itself
+    default:
+        return 0;
+    }
+    switch (event->key()) {
+    case Qt::Key_1:
+        return 1;
+    case Qt::Key_2:
+        return 2;
+    case Qt::Key_3:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    return row;
+}
+
+} // namespace
+
+main::main(QWidget *parent) : app_host(parent) {}
+
+main::~main() = default;
+
+QString main::idle_hint() const {
+    return t(
+        QStringLiteral("Yere tıkla: yürü   ·   WASD / oklar: hareket   ·   E: konuş   ·   F11: tam ekran"),
+        QStringLiteral("Click ground: walk   ·   WASD / arrows: move   ·   E: talk   ·   F11: full screen"));
+}
+
+QString main::build_hint() const {
+    return t(
+        QStringLiteral("Yere tıkla: yürü  ·  E: konuş  ·  1/2/3: cevap seç  ·  F11: pencere/tam ekran"),
+        QStringLiteral("Click ground: walk  ·  E: talk  ·  1/2/3: choose reply  ·  F11: window/full screen"));
+}
+
+void main::build_ui() {
+    if (!ui) return;
+    static_cast<interface_layer *>(ui)->clear();
+    side_panel = nullptr;
+    side = nullptr;
+    clear_conversation_widgets();
+
+    const int n = content::chapter();
+    // Brand
+    panel *brand = dark_panel();
+    auto *brand_box = new QVBoxLayout(brand);
+    brand_box->setContentsMargins(0, 0, 0, 0);
+    brand_box->setSpacing(2);
+    brand_box->addWidget(label(QStringLiteral("Kelvano"), 27, QColor(0xf5, 0xee, 0xdc)));
+    // Chapter names are Turkish: upper-case them by Turkish rules (i → İ).
+    const QString chapter_line = t(QStringLiteral("TÜRKÇE · "), QStringLiteral("TURKISH · ")) +
+                                 QLocale(QLocale::Turkish).toUpper(content::name_for(n)) +
+                                 QStringLiteral(" · ") + content::shown_number(n, language());
+    brand_box->addWidget(label(chapter_line, 12, QColor(0xcc, 0xb9, 0x8e)));
+    fixed(brand, {24, 20}, {265, 79});
+
+    // Status line
+    panel *status = dark_panel();
+    auto *status_box = new QVBoxLayout(status);
+    status_box->setContentsMargins(0, 0, 0, 0);
+    stats = label(QString(), 16, QColor(0xf7, 0xef, 0xd9));
+    status_box->addWidget(stats);
+    fixed(status, {315, 20}, {650, 48});
+
+    build_menu();
+
+    // Notice line: the panel is only 42 high, so its text gets the room of the vertical margin.
+    panel *notice = dark_panel();
+    notice->setContentsMargins(12, 4, 12, 4);
+    auto *notice_box = new QVBoxLayout(notice);
+    notice_box->setContentsMargins(0, 0, 0, 0);
+    toast = paragraph(QString(), 16, QColor(0xf0, 0xe8, 0xd5));
+    notice_box->addWidget(toast);
+    fixed(notice, {24, 838}, {1000, 42});
+
+    fixed(label(QString::fromLatin1(kelvano_config::version) + QStringLiteral(" · ") +
+                    t(QStringLiteral("Türkçe pratiği"), QStringLiteral("Turkish practice")),
+                14, QColor(0xf9, 0xef, 0xd8)),
+          {1210, 853}, {370, 25});
+
+    // A running notice is replaced by this hint until its time runs out.
+    toast->setText(build_hint());
+    refresh_stats();
+    build_online_row();
+    render_side();
+}
+
+void main::build_online_row() {}
+
+void main::build_menu() {
+    auto *menu = row_of({button(t(QStringLiteral("Görevler"), QStringLiteral("Tasks")),
+                                [this] { show_tab(QStringLiteral("tasks")); }),
+                         button(t(QStringLiteral("Kelimeler"), QStringLiteral("Words")),
+                                [this] { show_tab(QStringLiteral("words")); }),
+                         button(t(QStringLiteral("Ayarlar"), QStringLiteral("Settings")),
+                                [this] { show_tab(QStringLiteral("profile")); }),
+                         button(QStringLiteral("×"), [this] { exit_game(); })},
+                        8);
+    fixed(menu, {1135, 20}, {440, 48});
+}
+
+void main::clear_conversation_widgets() {
+    listen_buttons.clear();
+    for (QWidget *w :
+         {static_cast<QWidget *>(npc_bubble.data()), static_cast<QWidget *>(player_bubble.data()),
+          static_cast<QWidget *>(conversation_back.data())}) {
+        if (!w) continue;
+        w->hide();
+        w->deleteLater();
+    }
+    npc_bubble = nullptr;
+    player_bubble = nullptr;
+    conversation_back = nullptr;
+    speech_label = nullptr;
+    translation = nullptr;
+    glossary_hint = nullptr;
+    feedback = nullptr;
+    answer_buttons.clear();
+    answer_input = nullptr;
+    next_button = nullptr;
+}
+
+void main::render_side() {
+    if (!ui) return;
+    clear_conversation_widgets();
+    if (side_panel) {
+        side_panel->hide();
+        side_panel->deleteLater();
+    }
+    side_panel = nullptr;
+    side = nullptr;
+
+    const bool scene_tab =
+        active_tab == QLatin1String("conversation") || active_tab == QLatin1String("discovery");
+    const QString interior = scene_tab && !content::outdoor(current_venue) ? current_venue : QString();
+    town_show(active_tab != QLatin1String("quests"), interior, scene_tab ? current_venue : QString());
+
+    if (active_tab == QLatin1String("conversation")) {
+        render_conversation();
+        return;
+    }
+    if (active_tab == QLatin1String("quests") || active_tab == QLatin1String("discovery") ||
+        active_tab == QLatin1String("street_chat"))
+        return;
+
+    side_panel = new panel(make_style(QColor(0xff, 0xfa, 0xf0), 16, QColor(0xe2, 0xda, 0xc9)));
+    auto *panel_box = new QVBoxLayout(side_panel);
+    panel_box->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    side = new QVBoxLayout(list);
+    side->setContentsMargins(0, 0, 6, 0);
+    side->setSpacing(12);
+    side->setAlignment(Qt::AlignTop);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    panel_box->addWidget(scroll);
+    fixed(side_panel, {520, 120}, {560, 670});
+
+    side->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
+                           [this] { show_tab(QStringLiteral("quests")); }));
+    if (active_tab == QLatin1String("tasks"))
+        render_tasks();
+    else if (active_tab == QLatin1String("profile"))
+        render_settings();
+}
+
+bool main::tab_available(const QString &tab) const {
+    return DRAWN_TABS.contains(tab);
+}
+
+void main::show_tab(const QString &tab) {
+    if (chapter_travelling || choosing_avatar || age_required) return;
+    if (login_required && tab != QLatin1String("account")) return;
+    if (!tab_available(tab)) return;
+    town_cancel_approach(tab);
+    stop_speech();
+    active_tab = tab;
+    render_side();
+}
+
+void main::render_tasks() {
+    heading(t(QStringLiteral("★ Keşif görevleri · Ekstra puan"),
+              QStringLiteral("★ Discovery quests · Bonus points")));
+    const QJsonObject quests = module_manager::data().value(QStringLiteral("quests")).toObject();
+    const bool en = language() == QLatin1String("en");
+    for (const QString &id : quests.keys()) {
+        if (chapter_content::quest_chapter(id) != content::chapter()) continue;
+        const QJsonObject q = quests.value(id).toObject();
+        const int state = profile->discovery.value(id, 0);
+        side->addWidget(
+            label((state == 3 ? QStringLiteral("✓ ") : QStringLiteral("★ ")) +
+                      q.value(en ? QStringLiteral("title_en") : QStringLiteral("title_tr")).toString() +
+                      QStringLiteral(" · +") + QString::number(q.value(QStringLiteral("points")).toInt()),
+                  20));
+        if (state != 3) add_quest_button(id, state);
+    }
+
+    heading(t(QStringLiteral("Mahalle pasaportun"), QStringLiteral("Your town passport")));
+    side->addWidget(paragraph(
+        t(QStringLiteral("Çalışma turu: %1. Tamamlanmış sorular puansız tekrar edilir."),
+          QStringLiteral("Practice round: %1. Completed questions can be practised without points."))
+            .arg(profile->round_number),
+        17));
+    side->addWidget(button(t(QStringLiteral("Yeni çalışma turu · Puanlarımı koru"),
+                             QStringLiteral("New practice round · Keep my points")),
+                           [this] { start_practice_round(); }));
+    for (const auto &v : content::venues()) {
+        const bool done = profile->completed.contains(v.id);
+        side->addWidget(label((done ? QStringLiteral("✓  ") : QStringLiteral("○  ")) + v.name, 23));
+        side->addWidget(paragraph(v.task(language()), 18));
+        const QString id = v.id;
+        side->addWidget(
+            button(t(QStringLiteral("Yürü ve konuş →"), QStringLiteral("Walk & talk →")), [this, id] {
+                show_tab(QStringLiteral("quests"));
+                town_walk_to_venue(id);
+            }));
+    }
+    side->addWidget(paragraph(
+        t(QStringLiteral("İlk denemede doğru cevap: +10 puan. Sonraki denemeler ve tekrarlar puan vermez."),
+          QStringLiteral(
+              "Correct on the first attempt: +10 points. Later attempts and practice earn no points.")),
+        16, MUTED));
+}
+
+void main::add_quest_button(const QString &, int) {}
+
+void main::render_settings() {
+    heading(t(QStringLiteral("Avatar ve tercihler"), QStringLiteral("Avatar & preferences")));
+    add_update_button();
+    side->addWidget(button(
+        t(QStringLiteral("Dorvik hesabım ve sıralama"), QStringLiteral("My Dorvik account and ranking")),
+        [this] { show_tab(QStringLiteral("account")); }));
+    side->addWidget(label(avatar_catalog::title(profile->avatar, language()), 20));
+    side->addWidget(button(
+        t(QStringLiteral("Avatarını değiştir · 20 seçenek"), QStringLiteral("Change avatar · 20 choices")),
+        [this] { show_avatar_picker(true); }));
+    side->addWidget(paragraph(t(QStringLiteral("Avatarın sesi seçimine uyar: kadın veya erkek."),
+                                QStringLiteral("Your avatar uses the matching woman or man voice.")),
+                              17, MUTED));
+    side->addWidget(label(t(QStringLiteral("Arayüz dili"), QStringLiteral("Interface language")), 18));
+    QList<QWidget *> languages;
+    for (const auto &[code, name] : language_catalog::INTERFACE_NAMES()) {
+        const QString c = code;
+        languages.append(button(
+            name, [this, c] { set_language(c); }, c == language()));
+    }
+    side->addWidget(row_of(languages, 8));
+    side->addWidget(paragraph(t(QStringLiteral("Çalışılan dil: Türkçe · A1\nAnlam desteği: İngilizce\nWASD / "
+                                               "oklar: yürü · E: konuş\nEsc: mahalle · "
+                                               "F11: tam ekran/pencere"),
+                                QStringLiteral("Learning: Turkish · A1\nMeaning support: English\nWASD / "
+                                               "arrows: walk · E: talk\nEsc: town · F11: "
+                                               "full screen/window")),
+                              17));
+
+    // Speech controls
+    auto *voice_switch =
+        new QCheckBox(t(QStringLiteral("Türkçe seslendirme"), QStringLiteral("Turkish voice acting")));
+    voice_switch->setCursor(Qt::PointingHandCursor);
+    voice_switch->setChecked(profile->speech_enabled);
+    connect(voice_switch, &QCheckBox::toggled, this, [this](bool on) { set_speech_enabled(on); });
+    side->addWidget(voice_switch);
+    side->addWidget(label(t(QStringLiteral("Konuşma ses seviyesi"), QStringLiteral("Speech volume")), 16));
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 20); // steps of 0.05
+    slider->setMinimumHeight(32);
+    slider->setValue(int(std::lround(profile->speech_level * 20)));
+    connect(slider, &QSlider::valueChanged, this, [this](int v) { set_speech_level(v * 0.05); });
+    side->addWidget(slider);
+}
+
+void main::add_update_button() {}
+
+void main::set_language(const QString &code) {
+    profile->language = code;
+    if (town) town->language = code;
+    persist();
+    build_ui();
+}
+
+void main::notify(const QString &message) {
+    if (toast) toast->setText(message);
+    toast_time = 12;
+}
+
+bool main::persist() {
+    if (!profile) return false;
+    if (profile->store()) return true;
+    notify(t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
+             QStringLiteral("Could not save. Your progress remains in this session.")));
+    return false;
+}
+
+void main::refresh_stats() {
+    if (!profile) return;
+    const double target = profile->points();
+    if (displayed_points < 0) displayed_points = target;
+    count_to_ = -1;
+    show_points(displayed_points);
+    if (target > displayed_points) {
+        count_from_ = displayed_points;
+        count_to_ = target;
+        count_elapsed_ = 0;
+    } else {
+        show_points(target);
+    }
+}
+
+void main::show_points(double value) {
+    displayed_points = value;
+    if (!stats || !profile) return;
+    stats->setText(t(QStringLiteral("%1 / 4 sohbet   ·   %2 puan   ·   %3 öğrenilen kelime"),
+                     QStringLiteral("%1 / 4 conversations   ·   %2 points   ·   %3 mastered words"))
+                       .arg(content::completed_count(profile->completed))
+                       .arg(int(value))
+                       .arg(mastered_words()));
+}
+
+int main::mastered_words() const {
+    if (!profile) return 0;
+    // A word counts once its level's chapters are open and it has three correct answers.
+    auto available = [this](int level) {
+        const auto &p = *profile;
+        if (level <= 7) return true;
+        if (!p.chapter_unlocked(3)) return false;
+        if (level <= 10) return true;
+        if (level <= 12) return p.chapter_unlocked(4);
+        if (level <= 14) return p.chapter_unlocked(5);
+        if (level <= 17) return p.chapter_unlocked(6);
+        if (level <= 21) return p.chapter_unlocked(7);
+        return p.chapter_unlocked(8);
+    };
+    int count = 0;
+    for (const auto &entry : module_manager::data().value(QStringLiteral("words")).toArray()) {
+        const QJsonArray e = entry.toArray();
+        const QString id = e.at(0).toString();
+        if (id.isEmpty() || !available(e.at(2).toInt(1))) continue;
+        if (profile->word_progress.value(id).correct >= 3) ++count;
+    }
+    return count;
+}
+
+void main::tick_frame(double dt) {
+    toast_time -= dt;
+    // Set again every frame, so the hint follows a language change.
+    if (toast_time <= 0 && toast) toast->setText(idle_hint());
+    if (count_to_ >= 0) {
+        count_elapsed_ += dt;
+        const double f = std::min(1.0, count_elapsed_ / COUNT_UP_SECONDS);
+        const double target = count_to_;
+        show_points(count_from_ + (count_to_ - count_from_) * f);
+        if (f >= 1.0) {
+            count_to_ = -1;
+            show_points(target);
+        }
+    }
+    for (bubble *b : {npc_bubble.data(), player_bubble.data()})
+        if (b) b->fit_content();
+    if (ui) ui->update();
+}
+
+bool main::handle_key(QKeyEvent *event) {
+    if (event->isAutoRepeat() || input_blocked()) return false;
+    if (event->key() == Qt::Key_Escape) {
+        if (active_tab != QLatin1String("quests")) show_tab(QStringLiteral("quests"));
+        return true;
+    }
+    if (event->key() == Qt::Key_F11) {
+        if (full_screen_toggle) full_screen_toggle();
+        return true;
+    }
+    const int digit = digit_position(event);
+    if (digit > 0 && active_tab == QLatin1String("conversation") && !typed_mode && !answered) {
+        const QJsonArray choices = current_step().value(QStringLiteral("choices")).toArray();
+        if (digit <= choices.size()) {
+            _submit(choices.at(digit - 1).toString());
+            return true;
+        }
+    }
+    return false;
+}
+
+void main::start_practice_round() {
+    if (choosing_avatar || town_ride_running()) return;
+    profile->start_round();
+    persist();
+    show_tab(QStringLiteral("quests"));
+    refresh_stats();
+    notify(
+        t(QStringLiteral(
+              "Yeni çalışma turu başladı. Puanların ve kelimelerin korundu; ilk doğru cevaplar yeniden +10."),
+          QStringLiteral("New practice round started. Your points and words are kept; first correct answers "
+                         "earn +10 again.")));
+}
+
+void main::exit_game() {
+    if (exit_handler) exit_handler();
+}

@@ -1,0 +1,233 @@
+// Start-up of the root, the frame loop, the root's keys and the missing-module screen.
+#include "app/main_v2.h"
+
+#include "activities/speech.h"
+#include "app/interface_layer.h"
+#include "app/stage.h"
+#include "app/startup.h"
+#include "app/ui_font.h"
+#include "content/content.h"
+#include "content/module_manager.h"
+#include "platform/web_bridge.h"
+#include "town/town_v2.h"
+#include "town/town_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+main_v2::main_v2(platform::host host, ::stage *view, QWidget *parent)
+    : main(parent), host_(std::move(host)), view_(view) {
+    setFixedSize(1600, 900);
+    frame_timer_.setInterval(16);
+    frame_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&frame_timer_, &QTimer::timeout, this, [this] {
+        const double dt = frame_clock_.isValid() ? frame_clock_.restart() / 1000.0 : 0.0;
+        if (!frame_clock_.isValid()) frame_clock_.start();
+        tick(dt);
+    });
+}
+
+main_v2::~main_v2() {
+    // Nothing is saved here: every change was saved when it happened.
+    frame_timer_.stop();
+    if (voice) voice->stop();
+    if (view_) view_->removeEventFilter(this);
+}
+
+void main_v2::start() {
+    const startup::options opts = startup::parse(host_.arguments);
+    // The export probe never reaches the root: main() runs it before any window exists.
+
+    // The root itself takes no clicks; only its widgets do (QWidget ignores presses by default).
+
+    if (!module_manager::mount(QStringLiteral("en-tr"))) {
+        module_missing = true;
+        show_missing_module();
+        return;
+    }
+
+    save_base = startup::save_folder(host_, opts);
+    qa_mode = opts.qa_mode; // the QA build flag is part of the parsed options
+
+    profile = std::make_unique<::profile>(QDir(save_base).absoluteFilePath(QStringLiteral("profile.json")));
+    profile->restore();
+    content::set_chapter(profile->chapter);
+
+    // The account client attaches here once the online service exists in this program.
+
+    setStyleSheet(make_theme(RAISED_FONT_SIZE));
+    setFont(ui_font::sized(RAISED_FONT_SIZE));
+
+    voice = new speech(speech::output_mode::automatic, this);
+    voice->set_enabled(profile->speech_enabled);
+    voice->learning_language = profile->learning_language;
+    voice->set_level(profile->speech_level);
+    connect(voice, &speech::line_finished, this, [this] {
+        if (next_button) next_button->setEnabled(true);
+    });
+    connect(voice, &speech::line_started, this, [this] { refresh_listen_buttons(); });
+
+    painter_.load();
+    painter_.set_font(ui_font::get_font());
+    town = new town_v2(this);
+    town->set_avatar(profile->avatar);
+    town->language = profile->language;
+    town->completed = &profile->completed;
+    town->start();
+    connect(town, &town_v2::arrived, this, [this](const QString &id) { _open_venue(id); });
+    connect(town, &town_v2::trip_finished, this, [this] { _trip_finished(); });
+    // Walking up to players and street chat attach to peer_selected, walker_selected and
+    // actor_arrived with their screens.
+    connect(town, &town_v2::actor_unreachable, this, [this] {
+        notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
+                 QStringLiteral("Cannot reach them right now. You can try again.")));
+    });
+    canvas_ = new town_widget(*town, painter_, this);
+    canvas_->setGeometry(0, 0, 1600, 900);
+    canvas_->show();
+
+    // The social client and the request notifications attach here with the online service.
+
+    auto *layer = new interface_layer(canvas_);
+    layer->setGeometry(0, 0, 1600, 900);
+    layer->show();
+    ui = layer;
+    build_ui();
+
+    if (profile->birth_date.isEmpty())
+        show_age_gate();
+    else
+        show_avatar_picker(false);
+
+    if (startup::full_screen_at_start(host_, opts) && view_) view_->showFullScreen();
+
+#ifdef KELVANO_WITH_PROBE
+    attach_probe_from_resources();
+#endif
+
+    notify(startup::start_notice(profile->load_warning, profile->language));
+
+    if (view_) view_->installEventFilter(this);
+    set_frame_loop(true);
+}
+
+void main_v2::set_frame_loop(bool running) {
+    if (running) {
+        frame_clock_.invalidate();
+        frame_timer_.start();
+    } else {
+        frame_timer_.stop();
+    }
+}
+
+void main_v2::attach_last(QObject *component, std::function<void(double)> tick) {
+    if (component && !component->parent()) component->setParent(this);
+    last_component_ = component;
+    last_tick_ = std::move(tick);
+}
+
+void main_v2::tick(double dt) {
+    if (module_missing) return;
+    if (voice) voice->tick(dt);
+    if (town) town->tick(dt);
+    tick_frame(dt);
+    if (last_tick_) last_tick_(dt);
+    emit frame_done();
+}
+
+bool main_v2::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != view_) return main::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (module_missing) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress && handle_key(key)) return true;
+        if (!town) return false;
+        // Letters typed into a text field are not steps or talk.
+        if (qobject_cast<QLineEdit *>(focusWidget()) && event->type() == QEvent::KeyPress) return false;
+        const bool taken = town->key_event(*key);
+        // The town hears each key once, whether or not its widget has the focus.
+        return taken || focusWidget() == canvas_;
+    }
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+        if (town) town->release_keys();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void main_v2::_trip_finished() {
+    // The park discovery's ride is finished by its own flow when that lands.
+    finish_venue(QStringLiteral("bus"));
+    show_tab(QStringLiteral("quests"));
+}
+
+void main_v2::exit_game() {
+    if (host_.kind == platform::kind::web && host_.web) {
+        host_.web->navigate(QStringLiteral("/kelvano/"));
+        return;
+    }
+    if (exit_handler)
+        exit_handler();
+    else
+        QCoreApplication::quit();
+}
+
+void main_v2::show_missing_module() {
+    std::fputs("MODULE_REQUIRED: en-tr\n", stdout);
+    std::fflush(stdout);
+    auto *box = new QWidget(this);
+    box->setGeometry(350, 250, 900, 400);
+    auto *column = new QVBoxLayout(box);
+    missing_message_ =
+        new QLabel(QStringLiteral("English → Turkish module not found or could not be verified.\n"
+                                  "Keep the modules folder with the game.\n"
+                                  "You can download the module below."));
+    missing_message_->setFont(ui_font::sized(24));
+    missing_message_->setWordWrap(true);
+    missing_message_->setAlignment(Qt::AlignCenter);
+    missing_message_->setStyleSheet(QStringLiteral("color: #f5eedc;"));
+    missing_button_ = new QPushButton(QStringLiteral("Download English → Turkish module"));
+    missing_button_->setFont(ui_font::sized(20));
+    missing_button_->setMinimumHeight(48);
+    missing_button_->setCursor(Qt::PointingHandCursor);
+    missing_button_->setStyleSheet(primary_button_css());
+    connect(missing_button_, &QPushButton::clicked, this, [this] { download_module(); });
+    column->addStretch();
+    column->addWidget(missing_message_);
+    column->addWidget(missing_button_);
+    column->addStretch();
+    box->show();
+}
+
+QCoro::Task<> main_v2::download_module() {
+    missing_button_->setEnabled(false);
+    missing_message_->setText(QStringLiteral("Downloading language module…"));
+    QPointer<main_v2> alive(this);
+    const bool ok = co_await module_manager::install(this);
+    if (!alive) co_return;
+    if (ok) {
+        emit restart_requested();
+        co_return;
+    }
+    missing_message_->setText(
+        QStringLiteral("Could not download the module. Check your connection and try again."));
+    missing_button_->setEnabled(true);
+}
+
+// The age gate and the avatar picker are screens of their own folders.
+void main_v2::show_age_gate() {}
+void main_v2::show_avatar_picker(bool) {}
+void main_v2::close_avatar_picker() {}
+void main_v2::choose_avatar(int) {}
+void main_v2::submit_age_text(const QString &) {}
+void main_v2::submit_age(int) {}

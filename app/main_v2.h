@@ -1,0 +1,86 @@
+// The application root: runs the start-up, creates and owns every component, runs the one frame
+// loop, and shows the missing-module screen when the course cannot be mounted.
+//
+// Frame order, every frame with the elapsed seconds dt:
+//   1. the speech player (ends lines, starts the next of a sequence)
+//   2. the town (ride timer, walking, peers, approach, street walkers, hover; raises its events)
+//   3. the frame (notice timer and idle hint, status count-up, bubble heights and tails)
+//   4. the QA probe, when attached (it sees the frame the learner would see)
+#pragma once
+
+#include "app/main.h"
+#include "platform/platform.h"
+#include "town/town_painter.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+
+class stage;
+class town_widget;
+class QLabel;
+class QPushButton;
+
+class main_v2 : public main {
+    Q_OBJECT
+  public:
+    // The root shown on a stage; the stage gives the window for full screen and keys.
+    main_v2(platform::host host, ::stage *view, QWidget *parent = nullptr);
+    ~main_v2() override;
+
+    // The start-up sequence; the frame loop runs from then on.
+    void start();
+
+    // One frame (the order is listed above). Tests call it with chosen dts instead of waiting.
+    void tick(double dt);
+    // Runs the frame loop on a timer near 60 Hz (off in tests that tick by hand).
+    void set_frame_loop(bool running);
+
+    void show_missing_module();
+    void _trip_finished();
+    void exit_game() override;
+
+    void show_age_gate() override;
+    void show_avatar_picker(bool can_cancel = false) override;
+    void close_avatar_picker() override;
+    void choose_avatar(int id) override;
+    void submit_age_text(const QString &text) override;
+    void submit_age(int age) override;
+
+    // Adds a component ticked last in every frame (the QA probe).
+    void attach_last(QObject *component, std::function<void(double)> tick);
+
+    ::stage *view() const { return view_; }
+    town_widget *canvas() const { return canvas_; }
+    town_painter &art() { return painter_; }
+    const platform::host &host() const { return host_; }
+    QLabel *missing_message() const { return missing_message_; }
+    QPushButton *missing_button() const { return missing_button_; }
+
+  signals:
+    // The missing module has been installed: the whole root starts again.
+    void restart_requested();
+    // A frame has been ticked.
+    void frame_done();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QCoro::Task<> download_module();
+#ifdef KELVANO_WITH_PROBE
+    void attach_probe_from_resources();
+#endif
+
+    platform::host host_;
+    ::stage *view_;
+    town_painter painter_;
+    town_widget *canvas_ = nullptr;
+    QTimer frame_timer_;
+    QElapsedTimer frame_clock_;
+    QObject *last_component_ = nullptr;
+    std::function<void(double)> last_tick_;
+    QLabel *missing_message_ = nullptr;
+    QPushButton *missing_button_ = nullptr;
+};
