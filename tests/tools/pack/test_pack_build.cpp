@@ -1,5 +1,6 @@
 // The whole pack build on a small source folder: layout, catalog, mounting, playable and levelled
 // recordings, a stable digest, the speech cache, and bad input that leaves the old pack alone.
+#include "activities/speech.h"
 #include "platform/resource_tree.h"
 #include "tools/pack/pack_build.h"
 
@@ -10,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <mpg123.h>
 
 namespace {
 
@@ -35,37 +35,6 @@ bool copy_tree(const QString &from, const QString &to) {
         if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target)) return false;
     }
     return true;
-}
-
-// Decodes an MP3 the way the game does (libmpg123), to 16-bit samples.
-pcm_clip decode(const QByteArray &mp3, int *channels) {
-    pcm_clip out;
-    int err = 0;
-    mpg123_handle *h = mpg123_new(nullptr, &err);
-    if (!h) return out;
-    mpg123_format_none(h);
-    const long *rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    mpg123_open_feed(h);
-    mpg123_feed(h, reinterpret_cast<const unsigned char *>(mp3.constData()), size_t(mp3.size()));
-    unsigned char buffer[16384];
-    for (;;) {
-        size_t done = 0;
-        const int rc = mpg123_read(h, buffer, sizeof buffer, &done);
-        if (rc == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int encoding = 0;
-            mpg123_getformat(h, &rate, channels, &encoding);
-            out.rate = int(rate);
-        }
-        out.samples.append(reinterpret_cast<const char *>(buffer), qsizetype(done));
-        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) break;
-    }
-    mpg123_delete(h);
-    return out;
 }
 
 } // namespace
@@ -152,11 +121,13 @@ class test_pack_build : public QObject {
             const QByteArray mp3 =
                 resource_tree::read(QString("modules/en-tr/speech/") + QString::fromUtf8(name), &ok);
             QVERIFY2(ok, name);
-            int channels = 0;
-            const pcm_clip pcm = decode(mp3, &channels);
-            QCOMPARE(channels, 1);
-            QCOMPARE(pcm.rate, 22050);
-            QVERIFY2(pcm.count() > pcm.rate / 5, name);
+            // Decoded as the game decodes it.
+            const std::optional<pcm_audio> audio = decode_mp3(mp3);
+            QVERIFY2(audio, name);
+            QCOMPARE(audio->channels, 1);
+            QCOMPARE(audio->rate, 22050);
+            QVERIFY2(audio->seconds() > 0.2, name);
+            const pcm_clip pcm{audio->rate, audio->samples};
             const double level = speech_level_dbfs(pcm, target);
             QVERIFY2(std::abs(level - target.target_rms_dbfs) < 1.0,
                      qPrintable(QString("%1: %2 dBFS").arg(name).arg(level)));
