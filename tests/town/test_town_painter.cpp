@@ -1,0 +1,308 @@
+#include "content/content.h"
+#include "platform/resource_tree.h"
+#include "town/town_painter.h"
+#include "town/town_v2.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QColor BG_LEFT(20, 120, 20), BG_RIGHT(20, 20, 120);
+const QColor SPRITE_LEFT(250, 0, 0), SPRITE_RIGHT(250, 250, 0);
+
+bool close_to(QColor a, QColor b, int tolerance = 12) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QImage two_halves(int w, int h, QColor left, QColor right) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h, left);
+    p.fillRect(w / 2, 0, w - w / 2, h, right);
+    return image;
+}
+
+QJsonArray box(int x, int y, int w, int h) {
+    return QJsonArray{x, y, w, h};
+}
+
+// A resource tree of small pictures made here: a street, an interior, avatar sheets of 40 by 100 whose
+// left half is red and right half yellow (avatars 0 and 1 in one colour each), legacy sheets.
+class picture_tree {
+  public:
+    picture_tree(bool with_legacy_keeper) {
+        const QString root = dir.path();
+        QDir().mkpath(root + "/assets/environments");
+        QDir().mkpath(root + "/assets/avatars");
+        QDir().mkpath(root + "/assets/characters");
+        two_halves(160, 90, BG_LEFT, BG_RIGHT).save(root + "/assets/environments/street.png");
+        two_halves(160, 90, BG_LEFT, BG_RIGHT).save(root + "/assets/environments/oakwood.png");
+        two_halves(160, 90, BG_RIGHT, BG_LEFT).save(root + "/assets/environments/market.png");
+        QJsonObject regions;
+        for (int id : {0, 1, 4, 20, 31, 33}) {
+            QImage sheet = id == 0   ? two_halves(40, 100, QColor(0, 250, 250), QColor(0, 250, 250))
+                           : id == 1 ? two_halves(40, 100, QColor(250, 0, 250), QColor(250, 0, 250))
+                                     : two_halves(40, 100, SPRITE_LEFT, SPRITE_RIGHT);
+            sheet.save(root + town_painter::avatar_path(id).prepend('/'));
+            QJsonObject poses;
+            for (int d = 0; d < 4; ++d)
+                for (const char *pose : {"idle", "0", "1", "2", "3"})
+                    poses.insert(QStringLiteral("%1_%2").arg(d).arg(pose), box(0, 0, 40, 100));
+            regions.insert(QString::number(id), poses);
+        }
+        write(root + "/assets/avatars/regions.json", regions);
+        two_halves(40, 100, QColor(90, 60, 30), QColor(90, 60, 30))
+            .save(root + "/assets/characters/idle.png");
+        QJsonObject legacy{{"0_0_idle", box(0, 0, 40, 100)}};
+        if (with_legacy_keeper) legacy.insert("3_0_idle", box(0, 0, 40, 100));
+        write(root + "/assets/characters/regions.json", legacy);
+        resource_tree::init(root);
+    }
+    ~picture_tree() { resource_tree::shutdown(); }
+
+  private:
+    static void write(const QString &path, const QJsonObject &o) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QJsonDocument(o).toJson());
+    }
+    QTemporaryDir dir;
+};
+
+QImage render(town_painter &painter, const town_v2 &town, QSize size = {1600, 900}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.scale(size.width() / 1600.0, size.height() / 900.0);
+    painter.paint(p, town);
+    return image;
+}
+
+// Top of the sprite's pixels in a column.
+int sprite_top(const QImage &image, int x, int from_y, int to_y) {
+    for (int y = from_y; y < to_y; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (close_to(c, SPRITE_LEFT, 40) || close_to(c, SPRITE_RIGHT, 40)) return y;
+    }
+    return -1;
+}
+
+} // namespace
+
+class test_town_painter : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { content::set_chapter(1); }
+
+    void direction_ids_data() {
+        QTest::addColumn<QPointF>("direction");
+        QTest::addColumn<int>("id");
+        QTest::addRow("zero faces down") << QPointF(0, 0) << 0;
+        QTest::addRow("down") << QPointF(0, 1) << 0;
+        QTest::addRow("up") << QPointF(0, -1) << 1;
+        QTest::addRow("left") << QPointF(-1, 0) << 2;
+        QTest::addRow("right") << QPointF(1, 0) << 3;
+        QTest::addRow("keeper indoors") << QPointF(-1, 0.4) << 2;
+        QTest::addRow("player indoors") << QPointF(1, -0.4) << 3;
+        QTest::addRow("exact diagonal down") << QPointF(0.5, 0.5) << 0;
+        QTest::addRow("exact diagonal up") << QPointF(-0.5, -0.5) << 1;
+    }
+    void direction_ids() {
+        QFETCH(QPointF, direction);
+        QFETCH(int, id);
+        QCOMPARE(town_painter::direction_id(direction), id);
+    }
+
+    void background_is_stretched_at_any_size() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        for (QSize size : {QSize(1600, 900), QSize(1920, 1080), QSize(800, 450)}) {
+            const QImage image = render(painter, town, size);
+            const double s = size.width() / 1600.0;
+            QVERIFY(close_to(image.pixelColor(int(100 * s), int(100 * s)), BG_LEFT));
+            QVERIFY(close_to(image.pixelColor(int(1500 * s), int(100 * s)), BG_RIGHT));
+            QVERIFY(close_to(image.pixelColor(int(790 * s), int(880 * s)), BG_LEFT));
+            QVERIFY(close_to(image.pixelColor(int(810 * s), int(880 * s)), BG_RIGHT));
+        }
+        // An interior replaces the street.
+        town.interior = QStringLiteral("market");
+        const QImage inside = render(painter, town);
+        QVERIFY(close_to(inside.pixelColor(100, 100), BG_RIGHT));
+    }
+
+    void draws_sanely_without_any_picture() {
+        resource_tree::init(QDir::tempPath() + "/kelvano-no-such-tree");
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        QList<peer_record> peers;
+        for (int i = 0; i < 3; ++i)
+            peers << peer_record{i + 1, 300.0 + 200 * i, 700, false, 0, 0, 50, "p"};
+        town.set_online_players(peers);
+        for (int chapter = 1; chapter <= 8; ++chapter) {
+            content::set_chapter(chapter);
+            town.interior.clear();
+            town.configure_chapter();
+            town.tick(0.1);
+            const QImage street = render(painter, town);
+            // The flat ground, with figures standing on it.
+            const QColor ground = street.pixelColor(5, 5);
+            int figures = 0;
+            for (int x = 0; x < 1600; x += 4)
+                if (street.pixelColor(x, int(town.player.y()) - 40) != ground) ++figures;
+            QVERIFY2(figures > 5, qPrintable(QString::number(chapter)));
+            for (const auto &v : content::venues()) {
+                if (content::outdoor(v.id)) continue;
+                town.interior = v.id;
+                render(painter, town);
+            }
+        }
+        QVERIFY(!painter.avatar_portrait(12).isNull());
+        resource_tree::shutdown();
+    }
+
+    void people_are_depth_sorted() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        const peer_record back{1, 800, 600, false, 0, 0, 0, "back"};
+        const peer_record front{2, 815, 640, false, 0, 0, 1, "front"};
+        for (const auto &list : {QList<peer_record>{back, front}, QList<peer_record>{front, back}}) {
+            town.set_online_players(list);
+            town.tick(0);
+            const QImage image = render(painter, town);
+            // Both figures cover this point; the nearer one is drawn over the farther one.
+            QVERIFY(close_to(image.pixelColor(800, 560), QColor(250, 0, 250)));
+            QVERIFY(close_to(image.pixelColor(775, 520), QColor(0, 250, 250)));
+        }
+    }
+
+    void mirrored_poses() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        struct row {
+            int avatar;
+            double phase;
+            bool mirrored;
+        };
+        // Avatar 4 walking left: pose "1" is mirrored, pose "0" is not; avatar 31 mirrors every left pose.
+        for (row r : {row{4, 1.0, true}, row{4, 0.1, false}, row{4, 0, false}, row{31, 0, true},
+                      row{31, 1.2, true}, row{33, 0, false}}) {
+            QImage image(400, 400, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            painter.person(p, {200, 300}, r.avatar, {-1, 0}, r.phase, false, 200, true);
+            p.end();
+            const QColor left = image.pixelColor(180, 200);
+            QVERIFY2(close_to(left, r.mirrored ? SPRITE_RIGHT : SPRITE_LEFT),
+                     qPrintable(QStringLiteral("%1 at %2").arg(r.avatar).arg(r.phase)));
+        }
+    }
+
+    void youth_avatars_stand_smaller() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.player = {800, 700};
+        town.start();
+        const double h = town_v2::world_height(town.player);
+        for (int avatar : {4, 20}) {
+            town.set_avatar(avatar);
+            const QImage street = render(painter, town);
+            const double expected = avatar >= 20 ? 0.84 * h : h;
+            const int top = sprite_top(street, 790, 300, 700);
+            QVERIFY2(std::abs((700 - top) - expected) <= 2, qPrintable(QString::number(top)));
+        }
+        town.interior = QStringLiteral("market");
+        const QImage inside = render(painter, town);
+        const int top = sprite_top(inside, 655, 300, 770);
+        QVERIFY2(std::abs((770 - top) - 0.84 * 340) <= 2, qPrintable(QString::number(top)));
+    }
+
+    // A chapter 1 keeper whose legacy frame is missing is not drawn, but its tag is.
+    void missing_legacy_frame_leaves_only_the_tag() {
+        for (bool with_frame : {false, true}) {
+            picture_tree tree(with_frame);
+            town_painter painter;
+            painter.load();
+            town_v2 town;
+            town.set_avatar(17);
+            town.start();
+            const QImage image = render(painter, town);
+            const QPointF keeper = town.npc_positions[0];
+            const double h = town_v2::world_height(keeper);
+            const QColor body = image.pixelColor(int(keeper.x()), int(keeper.y() - h / 2));
+            QCOMPARE(close_to(body, QColor(90, 60, 30)), with_frame);
+            if (!with_frame) QVERIFY(close_to(body, BG_LEFT));
+            const QColor tag = image.pixelColor(int(keeper.x()) - 14, int(keeper.y() - h - 12 - 20));
+            QVERIFY(!close_to(tag, BG_LEFT, 30));
+        }
+    }
+
+    void the_ride_hides_the_player() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.set_avatar(4);
+        town.player = {800, 720};
+        town.start();
+        QVERIFY(close_to(render(painter, town).pixelColor(795, 650), SPRITE_LEFT));
+        town.start_trip();
+        town.tick(1);
+        QVERIFY(!close_to(render(painter, town).pixelColor(795, 650), SPRITE_LEFT));
+    }
+
+    void markers_hide_while_a_conversation_is_open() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        {
+            town_v2 town;
+            town.player = {570, 490}; // by the cafe's door: its tag shows below the door
+            town.start();
+            QVERIFY(!close_to(render(painter, town).pixelColor(600, 528), BG_LEFT, 30));
+            town.conversation_venue = QStringLiteral("cafe");
+            QVERIFY(close_to(render(painter, town).pixelColor(600, 528), BG_LEFT));
+        }
+        {
+            content::set_chapter(3);
+            town_v2 town;
+            town.start();
+            // Ring of radius 23 round the gate point at clock 0.
+            QVERIFY(!close_to(render(painter, town).pixelColor(153, 430), BG_LEFT, 30));
+            town.conversation_venue = QStringLiteral("museum");
+            QVERIFY(close_to(render(painter, town).pixelColor(153, 430), BG_LEFT));
+        }
+    }
+
+    void portraits() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        const QImage portrait = painter.avatar_portrait(20);
+        QCOMPARE(portrait.size(), QSize(40, 100));
+        QVERIFY(close_to(portrait.pixelColor(5, 50), SPRITE_LEFT));
+        const QImage stand_in = painter.avatar_portrait(7); // no sheet
+        QVERIFY(!stand_in.isNull());
+    }
+};
+
+QTEST_MAIN(test_town_painter)
+#include "test_town_painter.moc"
