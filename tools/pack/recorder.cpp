@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #ifdef __linux__
@@ -23,6 +24,13 @@ const QString ENCODER = QStringLiteral("lame");
 
 // Bump when the pipeline changes in a way no setting shows.
 constexpr const char *PIPELINE = "kelvano speech 1";
+
+// A synthesiser or encoder that has not finished by then is stuck; the build fails instead of hanging.
+constexpr int STUCK_MS = 120000;
+
+void watch(QProcess *p) {
+    QTimer::singleShot(STUCK_MS, p, [p] { p->kill(); });
+}
 
 QString first_line_of(const QString &program, const QStringList &args, QString *error) {
     QProcess p;
@@ -89,6 +97,7 @@ class farm : public QObject {
                       QStringLiteral("-p"), QString::number(voices_.pitch), QStringLiteral("-g"),
                       QString::number(voices_.word_gap), QStringLiteral("-b"), QStringLiteral("1"),
                       QStringLiteral("--stdout"), QStringLiteral("--stdin")});
+        watch(speak);
         speak->write(j.text.toUtf8() + '\n');
         speak->closeWriteChannel();
     }
@@ -117,6 +126,7 @@ class farm : public QObject {
                      QStringLiteral("--signed"), QStringLiteral("--little-endian"), QStringLiteral("-m"),
                      QStringLiteral("m"), QStringLiteral("-b"), QString::number(voices_.bitrate),
                      QStringLiteral("--noreplaygain"), QStringLiteral("-"), QStringLiteral("-")});
+        watch(lame);
         lame->write(clip.samples);
         lame->closeWriteChannel();
     }
