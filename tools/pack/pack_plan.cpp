@@ -84,6 +84,13 @@ class planner {
 
     void line(const QString &name, const QString &text, const QString &sex) {
         if (text.isEmpty()) return; // its error is already recorded
+        // The synthesiser reads "19:00" as "on dokuz sıfır sıfır" and drops "₺": spoken lines write
+        // numbers as words.
+        static const QRegularExpression unspoken(QStringLiteral("[0-9₺%]"));
+        if (unspoken.match(text).hasMatch())
+            plan_.notes << QStringLiteral("speech/") + name +
+                               QStringLiteral(" is spoken from digits or symbols: \"") + text +
+                               QStringLiteral("\"; write them as words");
         plan_.lines << speech_line{name, text, sex};
     }
 

@@ -248,6 +248,17 @@ class test_pack_plan : public QObject {
         QVERIFY(!plan_pack(dir.filePath("missing")).ok());
     }
 
+    void digits_in_spoken_lines_are_noted() {
+        QTemporaryDir dir;
+        QVERIFY(copy_fixture(dir.path()));
+        write(dir.filePath("accept.json"), R"({"answer": "Saat 19:00'da gelirim."})");
+        const pack_plan plan = plan_pack(dir.path());
+        QVERIFY(plan.ok());
+        QVERIFY(plan.notes.join('\n').contains(
+            "speech/discovery_accept_answer_female.mp3 is spoken from digits"));
+        QVERIFY(!plan_pack(fixture()).notes.join('\n').contains("digits"));
+    }
+
     void word_chapters_data() {
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("chapter");
