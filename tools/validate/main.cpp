@@ -1,0 +1,52 @@
+// kelvano_validate: checks the course sources and/or the built pack and lists every problem found.
+#include "tools/validate/course_validator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvano_validate"));
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Checks the en-tr course: its sources, the built pack (a .pck file or a folder laid out like one), "
+        "or both and that they agree. Prints every problem with its place; exit status 0 only when there is "
+        "none."));
+    cli.addHelpOption();
+    const QCommandLineOption sources({QStringLiteral("sources")}, QStringLiteral("Course source folder."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption pack({QStringLiteral("pack")},
+                                  QStringLiteral("Built pack, or a folder laid out like it."),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption allowed(
+        {QStringLiteral("allowed")},
+        QStringLiteral("Spelling allowed list (default: SOURCES/spelling_allowed.txt)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption no_spelling({QStringLiteral("no-spelling")},
+                                         QStringLiteral("Skip the spelling check."));
+    const QCommandLineOption hunspell({QStringLiteral("hunspell")}, QStringLiteral("The hunspell program."),
+                                      QStringLiteral("PROGRAM"), QStringLiteral("hunspell"));
+    cli.addOptions({sources, pack, allowed, no_spelling, hunspell});
+    cli.process(app);
+    if (!cli.isSet(sources) && !cli.isSet(pack)) {
+        std::fprintf(stderr, "kelvano_validate: give --sources, --pack or both (see --help)\n");
+        return 2;
+    }
+
+    validation_options o;
+    o.sources = cli.value(sources);
+    o.pack = cli.value(pack);
+    o.allowed = cli.value(allowed);
+    o.spelling = !cli.isSet(no_spelling);
+    o.hunspell = cli.value(hunspell);
+    const QList<validation_problem> problems = validate_course(o);
+    for (const validation_problem &p : problems)
+        std::printf("%s\n", qPrintable(p.text()));
+    if (problems.isEmpty())
+        std::printf("kelvano_validate: the course has no problems\n");
+    else
+        std::printf("kelvano_validate: %lld problem%s\n", qlonglong(problems.size()),
+                    problems.size() == 1 ? "" : "s");
+    return problems.isEmpty() ? 0 : 1;
+}
