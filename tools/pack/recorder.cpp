@@ -62,7 +62,8 @@ class farm : public QObject {
         loop_ = &loop;
         while (running_ < width_ && !queue_.isEmpty())
             next();
-        loop.exec();
+        // A start can fail at once; then nothing is left to wait for and no quit would reach exec.
+        if (running_ > 0) loop.exec();
         loop_ = nullptr;
         if (!error_.isEmpty()) *error = error_;
         return error_.isEmpty();
