@@ -183,6 +183,21 @@ class test_pack_build : public QObject {
         QCOMPARE(read_all(o.res + "/module_catalog.json"), catalog);
     }
 
+    void synthesiser_gone_mid_build_fails_cleanly() {
+        const QString cache = work_.filePath("vanished");
+        recorder rec(cache);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", work_.filePath("nothing-here").toUtf8());
+        QMap<QString, QByteArray> out;
+        QString error;
+        const bool ok = rec.record({{"a.mp3", "merhaba", "female"}, {"b.mp3", "evet", "male"}}, &out, &error);
+        qputenv("PATH", path);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("espeak-ng could not be started"), qPrintable(error));
+        QVERIFY(out.isEmpty());
+        QVERIFY(QDir(cache).isEmpty());
+    }
+
     void missing_synthesiser_is_reported() {
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", work_.filePath("nothing-here").toUtf8());
