@@ -26,7 +26,10 @@ class screen_host : public app_host {
     QStringList notices;
     bool town_locked = false;
     bool save_works = true;
+    // What the real root would run for these; unset, the call is only recorded.
     std::function<void(bool)> on_show_picker;
+    std::function<void()> on_close_picker;
+    std::function<void(int)> on_choose_avatar;
 
     void notify(const QString &message) override {
         notices.append(message);
@@ -54,8 +57,14 @@ class screen_host : public app_host {
         calls.append(QStringLiteral("show_avatar_picker ") + (can_cancel ? "cancel" : "no-cancel"));
         if (on_show_picker) on_show_picker(can_cancel);
     }
-    void close_avatar_picker() override { calls.append(QStringLiteral("close_avatar_picker")); }
-    void choose_avatar(int id) override { calls.append(QStringLiteral("choose_avatar %1").arg(id)); }
+    void close_avatar_picker() override {
+        calls.append(QStringLiteral("close_avatar_picker"));
+        if (on_close_picker) on_close_picker();
+    }
+    void choose_avatar(int id) override {
+        calls.append(QStringLiteral("choose_avatar %1").arg(id));
+        if (on_choose_avatar) on_choose_avatar(id);
+    }
     void submit_age_text(const QString &text) override {
         calls.append(QStringLiteral("submit_age_text ") + text);
     }
