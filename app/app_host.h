@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class town_v2;
+class town_painter;
 class speech;
 
 class app_host : public QWidget {
@@ -34,6 +35,8 @@ class app_host : public QWidget {
     // Components owned by the root; null until the start-up has created them.
     town_v2 *town = nullptr;
     speech *voice = nullptr;
+    // The town's pictures (avatar portraits for the picker).
+    town_painter *painter = nullptr;
     // The interface layer over the town (1600 by 900). Mouse input passes through it wherever no
     // widget is, so clicks on empty canvas reach the town.
     QWidget *ui = nullptr;

@@ -75,6 +75,7 @@ class main : public app_host {
     void _next();
     void learn(const QString &word);
     void finish_venue(const QString &id);
+    // The bubble is placed in the `ui` layer but left hidden: show it once its content is in.
     std::pair<bubble *, QVBoxLayout *> make_bubble(QPointF position, double width, QPointF target,
                                                    bool learner);
     QPushButton *listen_button(const QString &path, const QString &title = QString());
@@ -111,6 +112,8 @@ class main : public app_host {
 
     // Tabs that have a screen in this build; requests for others are left alone.
     virtual bool tab_available(const QString &tab) const;
+    // Fills `side` for a tab drawn in the side panel.
+    virtual void render_tab_content(const QString &tab);
 
   protected:
     // Attachment points for the parts of the frame that other components bring.

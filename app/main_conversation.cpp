@@ -121,6 +121,7 @@ std::pair<bubble *, QVBoxLayout *> main::make_bubble(QPointF position, double wi
     b->tip = target - position;
     fixed(b, position, {width, 60});
     b->setFixedWidth(int(width));
+    b->hide();
     return {b, b->content()};
 }
 
@@ -151,6 +152,8 @@ void main::render_conversation() {
     const auto [keeper_limit, learner_limit] = height_limits(current_venue, chapter);
     if (keeper_limit > 0) npc_bubble->limit_height(keeper_limit);
     if (learner_limit > 0) player_bubble->limit_height(learner_limit);
+    npc_bubble->show();
+    player_bubble->show();
     npc_bubble->fit_content();
     player_bubble->fit_content();
 

@@ -213,13 +213,18 @@ void main::render_side() {
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     panel_box->addWidget(scroll);
-    fixed(side_panel, {520, 120}, {560, 670});
 
     side->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
                            [this] { show_tab(QStringLiteral("quests")); }));
-    if (active_tab == QLatin1String("tasks"))
+    render_tab_content(active_tab);
+    // Shown once filled, so every entry is on screen from the start.
+    fixed(side_panel, {520, 120}, {560, 670});
+}
+
+void main::render_tab_content(const QString &tab) {
+    if (tab == QLatin1String("tasks"))
         render_tasks();
-    else if (active_tab == QLatin1String("profile"))
+    else if (tab == QLatin1String("profile"))
         render_settings();
 }
 

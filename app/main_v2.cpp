@@ -3,6 +3,9 @@
 
 #include "activities/speech.h"
 #include "app/interface_layer.h"
+#ifdef KELVANO_WITH_PROBE
+#include "app/platform_probe.h"
+#endif
 #include "app/stage.h"
 #include "app/startup.h"
 #include "app/ui_font.h"
@@ -73,6 +76,7 @@ void main_v2::start() {
     });
     connect(voice, &speech::line_started, this, [this] { refresh_listen_buttons(); });
 
+    painter = &painter_;
     painter_.load();
     painter_.set_font(ui_font::get_font());
     town = new town_v2(this);
@@ -223,6 +227,19 @@ QCoro::Task<> main_v2::download_module() {
         QStringLiteral("Could not download the module. Check your connection and try again."));
     missing_button_->setEnabled(true);
 }
+
+#ifdef KELVANO_WITH_PROBE
+void main_v2::attach_probe_from_resources() {
+    const auto script = platform_probe::script_from_resources();
+    if (!script) return;
+    auto *probe = new platform_probe(*this, *script, save_base, this);
+    // The run's exit status is the script's verdict.
+    connect(
+        probe, &platform_probe::done, qApp, [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); },
+        Qt::QueuedConnection);
+    attach_last(probe, [probe](double dt) { probe->tick(dt); });
+}
+#endif
 
 // The age gate and the avatar picker are screens of their own folders.
 void main_v2::show_age_gate() {}

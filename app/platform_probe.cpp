@@ -1,0 +1,334 @@
+// Running QA scripts: synthetic input through the window, checks of the screen and the save file.
+#include "app/platform_probe.h"
+
+#include "app/main_v2.h"
+#include "app/stage.h"
+#include "app/wrap_button.h"
+#include "platform/resource_tree.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+
+namespace {
+
+const QStringList VERBS = {
+    QStringLiteral("click"),          QStringLiteral("click_text"), QStringLiteral("key"),
+    QStringLiteral("hold"),           QStringLiteral("type"),       QStringLiteral("wait"),
+    QStringLiteral("tick"),           QStringLiteral("screenshot"), QStringLiteral("expect_text"),
+    QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit")};
+
+bool shown(const QWidget *w) {
+    return w && w->isVisible() && w->window()->isVisible();
+}
+
+QString plain(const QLabel *label) {
+    if (label->textFormat() == Qt::PlainText) return label->text();
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    return doc.toPlainText();
+}
+
+// "1.5" and "2" as numbers; nothing for anything else.
+std::optional<double> number(const QString &text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+platform_probe::platform_probe(main_v2 &host, const QString &script, const QString &out_dir, QObject *parent)
+    : QObject(parent), host_(host), out_dir_(out_dir) {
+    QStringList errors;
+    steps_ = parse(script, &errors);
+    for (const QString &e : errors)
+        failures_.append(e);
+    // A script that does not parse runs nothing: half a play-through proves nothing.
+    if (!errors.isEmpty()) steps_.clear();
+}
+
+std::optional<QString> platform_probe::script_from_resources() {
+    bool ok = false;
+    const QByteArray text = resource_tree::read(QStringLiteral("qa/probe.txt"), &ok);
+    if (!ok) return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+QList<platform_probe::step> platform_probe::parse(const QString &script, QStringList *errors) {
+    QList<step> out;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        step s{i + 1, space < 0 ? line : line.left(space),
+               space < 0 ? QString() : line.mid(space + 1).trimmed()};
+        QString problem;
+        const QStringList words = s.argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!VERBS.contains(s.verb))
+            problem = QStringLiteral("unknown step \"%1\"").arg(s.verb);
+        else if (s.verb == QLatin1String("click") &&
+                 (words.size() != 2 || !number(words[0]) || !number(words[1])))
+            problem = QStringLiteral("click needs X and Y");
+        else if ((s.verb == QLatin1String("wait") || s.verb == QLatin1String("tick") ||
+                  s.verb == QLatin1String("age")) &&
+                 !number(s.argument))
+            problem = QStringLiteral("%1 needs a number").arg(s.verb);
+        else if (s.verb == QLatin1String("hold") && (words.size() != 2 || !number(words[1])))
+            problem = QStringLiteral("hold needs a key and seconds");
+        else if (s.verb == QLatin1String("expect_profile") && words.size() < 2)
+            problem = QStringLiteral("expect_profile needs a path and a JSON value");
+        else if (s.verb != QLatin1String("quit") && s.verb != QLatin1String("type") && s.argument.isEmpty())
+            problem = QStringLiteral("%1 needs an argument").arg(s.verb);
+        if (!problem.isEmpty()) {
+            if (errors) errors->append(QStringLiteral("line %1: %2").arg(s.line).arg(problem));
+            continue;
+        }
+        out.append(s);
+    }
+    return out;
+}
+
+void platform_probe::tick(double dt) {
+    if (finished_) return;
+    if (waiting_ > 0) {
+        waiting_ -= dt;
+        if (waiting_ > 1e-9) return;
+        waiting_ = 0;
+        if (!held_key_.isEmpty()) {
+            press_key(held_key_, false, true);
+            held_key_.clear();
+        }
+    }
+    if (frames_ > 0 && --frames_ > 0) return;
+    while (next_ < steps_.size()) {
+        const step s = steps_.at(next_++);
+        if (!run(s)) return; // the step waits for frames to pass
+        if (finished_) return;
+    }
+    finish();
+}
+
+void platform_probe::fail(const step &s, const QString &why) {
+    failures_.append(QStringLiteral("line %1 (%2 %3): %4").arg(s.line).arg(s.verb, s.argument, why));
+}
+
+bool platform_probe::run(const step &s) {
+    const QStringList words = s.argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (s.verb == QLatin1String("click")) {
+        click({words[0].toDouble(), words[1].toDouble()});
+    } else if (s.verb == QLatin1String("click_text")) {
+        if (const auto p = find_clickable(s.argument))
+            click(*p);
+        else
+            fail(s, QStringLiteral("nothing visible shows this text"));
+    } else if (s.verb == QLatin1String("key")) {
+        press_key(s.argument, true, true);
+    } else if (s.verb == QLatin1String("hold")) {
+        press_key(words[0], true, false);
+        held_key_ = words[0];
+        waiting_ = words[1].toDouble();
+        return false;
+    } else if (s.verb == QLatin1String("type")) {
+        type_text(s.argument);
+    } else if (s.verb == QLatin1String("wait")) {
+        waiting_ = s.argument.toDouble();
+        return waiting_ <= 0;
+    } else if (s.verb == QLatin1String("tick")) {
+        frames_ = s.argument.toInt();
+        return frames_ <= 0;
+    } else if (s.verb == QLatin1String("screenshot")) {
+        QString name = s.argument;
+        if (!name.endsWith(QLatin1String(".png"))) name += QStringLiteral(".png");
+        // Only a plain file name: the folder is the QA folder.
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+            name.startsWith(QLatin1Char('.')))
+            fail(s, QStringLiteral("a screenshot name is a plain file name"));
+        else if (!host_.view() || !host_.view()->grab().save(QDir(out_dir_).absoluteFilePath(name)))
+            fail(s, QStringLiteral("the screenshot could not be written"));
+    } else if (s.verb == QLatin1String("expect_text")) {
+        bool found = false;
+        for (const QString &t : visible_texts())
+            if (t.contains(s.argument)) found = true;
+        if (!found) fail(s, QStringLiteral("not on screen"));
+    } else if (s.verb == QLatin1String("expect_profile")) {
+        const QString path = words[0];
+        const QString expected_text = s.argument.mid(s.argument.indexOf(QLatin1Char(' ')) + 1).trimmed();
+        QJsonParseError error;
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + expected_text.toUtf8() + "]", &error);
+        const auto actual = saved_value(path);
+        if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+            fail(s, QStringLiteral("the expected value is not JSON"));
+        else if (!actual)
+            fail(s, QStringLiteral("the save file has no such field"));
+        else if (*actual != wrapped.array().at(0))
+            fail(s, QStringLiteral("the save file holds %1")
+                        .arg(QString::fromUtf8(
+                            QJsonDocument(QJsonArray{*actual}).toJson(QJsonDocument::Compact))));
+    } else if (s.verb == QLatin1String("age")) {
+        host_.submit_age(s.argument.toInt());
+    } else if (s.verb == QLatin1String("quit")) {
+        next_ = int(steps_.size());
+        finish();
+    }
+    return true;
+}
+
+void platform_probe::finish() {
+    if (finished_) return;
+    finished_ = true;
+    QJsonObject report{{QStringLiteral("ok"), failures_.isEmpty()},
+                       {QStringLiteral("steps"), int(steps_.size())},
+                       {QStringLiteral("failures"), QJsonArray::fromStringList(failures_)}};
+    QDir().mkpath(out_dir_);
+    QFile out(QDir(out_dir_).absoluteFilePath(QStringLiteral("probe-result.json")));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(QJsonDocument(report).toJson());
+    emit done(failures_.isEmpty());
+}
+
+void platform_probe::click(QPointF canvas_point) {
+    stage *view = host_.view();
+    if (!view) return;
+    QWidget *target = view->viewport();
+    const QPointF local = view->mapFromScene(canvas_point);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    // Always release, or the pressed widget keeps the mouse grab.
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void platform_probe::press_key(const QString &name, bool down, bool up) {
+    stage *view = host_.view();
+    if (!view) return;
+    const QKeySequence sequence = QKeySequence::fromString(name);
+    if (sequence.isEmpty()) return;
+    const QKeyCombination combination = sequence[0];
+    const int key = combination.key();
+    const QString text = name.size() == 1 ? name.toLower() : QString();
+    if (down) {
+        QKeyEvent press(QEvent::KeyPress, key, combination.keyboardModifiers(), text);
+        QApplication::sendEvent(view, &press);
+    }
+    if (up) {
+        QKeyEvent release(QEvent::KeyRelease, key, combination.keyboardModifiers(), text);
+        QApplication::sendEvent(view, &release);
+    }
+}
+
+void platform_probe::type_text(const QString &text) {
+    stage *view = host_.view();
+    if (!view) return;
+    for (const QChar c : text) {
+        const int key = c.isLetterOrNumber() ? QKeySequence::fromString(QString(c.toUpper()))[0].key() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &release);
+    }
+}
+
+QStringList platform_probe::visible_texts() const {
+    QStringList out;
+    for (QWidget *w : host_.findChildren<QWidget *>()) {
+        if (!shown(w)) continue;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            out.append(plain(l));
+        else if (auto *b = qobject_cast<wrap_button *>(w))
+            out.append(b->caption());
+        else if (auto *a = qobject_cast<QAbstractButton *>(w))
+            out.append(a->text());
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            out.append(e->text());
+    }
+    return out;
+}
+
+std::optional<QPointF> platform_probe::anchor_point(const QLabel *label, const QString &word) {
+    if (!label || label->textFormat() != Qt::RichText) return std::nullopt;
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    doc.setHtml(label->text());
+    doc.setTextWidth(label->contentsRect().width());
+    (void)doc.size(); // lays the text out
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor()) continue;
+            if (fragment.text() != word &&
+                QUrl::fromPercentEncoding(
+                    fragment.charFormat().anchorHref().section(QLatin1Char(':'), 1).toLatin1()) != word)
+                continue;
+            QTextLayout *layout = block.layout();
+            const int start = fragment.position() - block.position();
+            const QTextLine line = layout->lineForTextPosition(start);
+            if (!line.isValid()) continue;
+            const double x0 = line.cursorToX(start);
+            const double x1 = line.cursorToX(start + fragment.length());
+            const QPointF inside(layout->position().x() + (x0 + x1) / 2,
+                                 layout->position().y() + line.y() + line.height() / 2);
+            return QPointF(label->contentsRect().topLeft()) + inside;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QPointF> platform_probe::find_clickable(const QString &text) const {
+    auto canvas_point = [this](QWidget *w, QPointF local) -> QPointF {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(p)) scroll->ensureWidgetVisible(w);
+        return QPointF(w->mapTo(&host_, local.toPoint()));
+    };
+    // Top-most first: later children are drawn over earlier ones.
+    QList<QWidget *> widgets = host_.findChildren<QWidget *>();
+    std::reverse(widgets.begin(), widgets.end());
+    for (QWidget *w : widgets) {
+        if (!shown(w) || !w->isEnabled()) continue;
+        if (auto *b = qobject_cast<wrap_button *>(w); b && b->caption().contains(text))
+            return canvas_point(b, QRectF(b->rect()).center());
+        if (auto *b = qobject_cast<QAbstractButton *>(w);
+            b && !qobject_cast<wrap_button *>(w) && b->text().contains(text))
+            return canvas_point(b, QRectF(b->rect()).center());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            if (const auto p = anchor_point(l, text)) return canvas_point(l, *p);
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonValue> platform_probe::saved_value(const QString &path) const {
+    QFile file(QDir(host_.save_base).absoluteFilePath(QStringLiteral("profile.json")));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QJsonValue value = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QString &key : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (value.isObject() && value.toObject().contains(key))
+            value = value.toObject().value(key);
+        else if (value.isArray() && number(key)) {
+            const int i = key.toInt();
+            if (i < 0 || i >= value.toArray().size()) return std::nullopt;
+            value = value.toArray().at(i);
+        } else
+            return std::nullopt;
+    }
+    return value;
+}

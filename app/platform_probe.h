@@ -1,0 +1,83 @@
+// The QA driver of QA builds: plays a script of input steps against the running game and checks
+// what is on screen and in the save file, so a whole play-through runs without a person.
+//
+// Script: one step per line; blank lines and lines starting with "#" are skipped.
+//   click X Y            left click at a canvas point
+//   click_text TEXT      left click on the visible button or glossary word showing TEXT
+//   key NAME             press and release a key ("Escape", "E", "Return", "2", ...)
+//   hold NAME SECONDS    hold a key down for a while
+//   type TEXT            type text into whatever has the keyboard focus
+//   wait SECONDS         let the game run for that long
+//   tick FRAMES          let the game run that many frames
+//   screenshot NAME      save the window as NAME (a .png under the QA folder)
+//   expect_text TEXT     some visible text contains TEXT
+//   expect_profile PATH JSON   the saved "profile.json" holds JSON at PATH (keys joined by "/")
+//   age YEARS            the QA entry point of the age gate
+//   quit                 end the script here
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QLabel;
+class QWidget;
+class main_v2;
+
+class platform_probe : public QObject {
+    Q_OBJECT
+  public:
+    struct step {
+        int line = 0;
+        QString verb;
+        QString argument; // everything after the verb
+    };
+
+    platform_probe(main_v2 &host, const QString &script, const QString &out_dir, QObject *parent = nullptr);
+
+    // The script shipped in the resource tree as "qa/probe.txt", if any.
+    static std::optional<QString> script_from_resources();
+    // Parses a script; a line that is no known step is an error naming its line.
+    static QList<step> parse(const QString &script, QStringList *errors = nullptr);
+
+    // Runs the steps that are due; the root calls it last in every frame.
+    void tick(double dt);
+
+    bool finished() const { return finished_; }
+    bool ok() const { return finished_ && failures_.isEmpty(); }
+    const QStringList &failures() const { return failures_; }
+    // Where the report "probe-result.json" and the screenshots go.
+    QString out_dir() const { return out_dir_; }
+
+    // Every visible text of the root's widgets (labels, buttons, inputs).
+    QStringList visible_texts() const;
+    // The canvas point of a glossary link's word inside a rich-text label; none when absent.
+    static std::optional<QPointF> anchor_point(const QLabel *label, const QString &word);
+
+    void click(QPointF canvas_point);
+    void press_key(const QString &name, bool down, bool up);
+    void type_text(const QString &text);
+
+  signals:
+    void done(bool ok);
+
+  private:
+    bool run(const step &s);
+    void fail(const step &s, const QString &why);
+    void finish();
+    std::optional<QPointF> find_clickable(const QString &text) const;
+    std::optional<QJsonValue> saved_value(const QString &path) const;
+
+    main_v2 &host_;
+    QString out_dir_;
+    QList<step> steps_;
+    int next_ = 0;
+    double waiting_ = 0;
+    int frames_ = 0;
+    QString held_key_;
+    bool finished_ = false;
+    QStringList failures_;
+};

@@ -1,0 +1,115 @@
+#include "tests/app/app_fixture.h"
+
+#include "app/wrap_button.h"
+#include "platform/resource_tree.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+namespace app_test {
+
+QByteArray fixture_course() {
+    return test_support::read_file(QStringLiteral(KELVANO_APP_FIXTURES "/course.json"));
+}
+
+game::game(options opts) {
+    if (opts.course) {
+        // The module's folder inside the resource tree counts as mounted.
+        box.put_catalog(
+            R"({"en-tr": {"sha256": "00", "url": "https://x.invalid/kelvano/modules/en-tr.pck", "bytes": 10}})");
+        box.put(QStringLiteral("modules/en-tr/course.json"), fixture_course());
+        if (opts.recordings) {
+            const QByteArray tone =
+                test_support::read_file(QStringLiteral(KELVANO_TEST_FIXTURES "/speech/tone_300ms.mp3"));
+            for (const char *name :
+                 {"market_0_say", "market_0_reply", "market_0_answer_female", "market_1_say"})
+                box.put(QStringLiteral("modules/en-tr/speech/%1.mp3").arg(QLatin1String(name)), tone);
+        }
+    }
+    if (!opts.saved_profile.isEmpty())
+        test_support::write_file(save_dir.filePath(QStringLiteral("profile.json")), opts.saved_profile);
+    box.start();
+    platform::host host = platform::current();
+    host.arguments = {QStringLiteral("--qa-dir=") + save_dir.path()};
+    platform::set_current(host);
+    view = std::make_unique<stage>();
+    view->resize(1600, 900);
+    root = new main_v2(host, view.get());
+    view->set_root(root);
+    view->show();
+    root->start();
+    root->set_frame_loop(false);
+}
+
+game::~game() {
+    view.reset();
+    QApplication::processEvents();
+}
+
+void game::enter_town() {
+    if (root->age_required) root->submit_age(30);
+    QApplication::processEvents();
+    if (root->choosing_avatar) root->choose_avatar(root->profile->avatar);
+    frames(2);
+}
+
+void game::frames(int count, double dt) {
+    for (int i = 0; i < count; ++i) {
+        root->tick(dt);
+        QApplication::processEvents();
+    }
+}
+
+void game::click(QPointF canvas_point) {
+    const QPoint p = view->mapFromScene(canvas_point);
+    QTest::mouseMove(view->viewport(), p);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+}
+
+void game::key(Qt::Key k, const QString &text) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(view.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(view.get(), &release);
+    QApplication::processEvents();
+}
+
+QAbstractButton *game::button(const QString &text) const {
+    for (auto *b : root->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible()) continue;
+        const auto *w = qobject_cast<wrap_button *>(b);
+        if ((w ? w->caption() : b->text()) == text) return b;
+    }
+    return nullptr;
+}
+
+QLabel *game::label_containing(const QString &text) const {
+    for (auto *l : root->findChildren<QLabel *>())
+        if (l->isVisible() && l->text().contains(text)) return l;
+    return nullptr;
+}
+
+bool game::shows(const QString &text) const {
+    return button(text) || label_containing(text);
+}
+
+QString game::toast() const {
+    return root->toast ? root->toast->text() : QString();
+}
+QString game::stats() const {
+    return root->stats ? root->stats->text() : QString();
+}
+
+QJsonObject game::saved() const {
+    return QJsonDocument::fromJson(test_support::read_file(save_dir.filePath(QStringLiteral("profile.json"))))
+        .object();
+}
+
+} // namespace app_test

@@ -1,0 +1,411 @@
+// The venue conversation: opening and resuming a visit, the bubble layout, judging typed and chosen
+// replies, scoring lines and notices, the digit keys, glossary words, the next button and the ride.
+#include "tests/app/app_fixture.h"
+
+#include "activities/speech.h"
+#include "app/platform_probe.h"
+#include "content/content.h"
+#include "town/town_v2.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using app_test::game;
+
+namespace {
+
+void open(game &g, const QString &venue) {
+    g.root->_open_venue(venue);
+    QApplication::processEvents();
+}
+
+// Answers the shown step right by its suggested reply.
+void answer_right(game &g) {
+    const QJsonObject step = g.root->current_step();
+    g.root->_submit(step.value("choices").toArray().at(step.value("correct").toInt()).toString());
+    QApplication::processEvents();
+}
+
+void press_next(game &g) {
+    QVERIFY(g.root->next_button);
+    g.root->next_button->click();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+class test_conversation : public QObject {
+    Q_OBJECT
+  private slots:
+    void opening_a_venue_draws_both_bubbles() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        QCOMPARE(r.active_tab, QStringLiteral("conversation"));
+        QCOMPARE(r.town->interior, QStringLiteral("market"));
+        QCOMPARE(r.town->conversation_venue, QStringLiteral("market"));
+        QVERIFY(r.town->locked);
+        QVERIFY(g.shows(QStringLiteral("Ayşe · BOT")));
+        QVERIFY(g.shows(QStringLiteral("Stallholder · 1/3")));
+        QVERIFY(g.shows(QStringLiteral("YOU")));
+        QVERIFY(g.shows(QStringLiteral("Correct on the first attempt: +10 points")));
+        QVERIFY(g.shows(QStringLiteral("Ask for apples.")));
+        QVERIFY(g.shows(QStringLiteral("1   Elma istiyorum.")));
+        QVERIFY(g.shows(QStringLiteral("2   Güle güle.")));
+        QVERIFY(g.shows(QStringLiteral("3   Teşekkür ederim.")));
+        QVERIFY(g.shows(QStringLiteral("Write my own reply…")));
+        QVERIFY(g.shows(QStringLiteral("Tap an underlined word to discover its meaning.")));
+        QCOMPARE(r.conversation_back->geometry(), QRect(24, 115, 230, 45));
+        // The tails point at the keeper's and the learner's heads.
+        QCOMPARE(r.npc_bubble->pos() + r.npc_bubble->tip, r.town->npc_head(QStringLiteral("market")));
+        QCOMPARE(r.player_bubble->pos() + r.player_bubble->tip, r.town->player_head());
+        // The prompt plays at once, so its listen button reads as heard.
+        QCOMPARE(r.voice->play_count(r.listen_buttons.first().path), 1);
+        QCOMPARE(r.listen_buttons.first().button->text(), QStringLiteral("↻ Listen"));
+        // The meaning shows on request.
+        QVERIFY(!r.translation->isVisible());
+        g.button(QStringLiteral("Meaning"))->click();
+        QVERIFY(r.translation->isVisible());
+        QCOMPARE(r.translation->text(), QStringLiteral("Hello! What would you like?"));
+    }
+
+    void a_line_without_recording_offers_to_listen() {
+        game g;
+        g.enter_town();
+        open(g, QStringLiteral("salon"));
+        QCOMPARE(g.root->listen_buttons.first().button->text(), QStringLiteral("▶ Listen"));
+    }
+
+    void layout_data() {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<QString>("venue");
+        QTest::addColumn<QRect>("keeper"); // position and width (height unchecked)
+        QTest::addColumn<QRect>("learner");
+        QTest::addColumn<double>("keeper_limit");
+        QTest::addColumn<double>("learner_limit");
+        QTest::addRow("indoor, chapter 1")
+            << 1 << "market" << QRect(1050, 155, 500, 0) << QRect(125, 350, 460, 0) << 0.0 << 0.0;
+        QTest::addRow("outdoor stop, chapter 1")
+            << 1 << "bus" << QRect(20, 170, 480, 0) << QRect(550, 345, 460, 0) << 0.0 << 0.0;
+        QTest::addRow("bakery") << 2 << "bakery" << QRect(1050, 155, 500, 0) << QRect(350, 350, 460, 0) << 0.0
+                                << 0.0;
+        QTest::addRow("other indoor, chapter 2")
+            << 2 << "bookshop" << QRect(1050, 155, 500, 0) << QRect(125, 350, 460, 0) << 0.0 << 0.0;
+        QTest::addRow("indoor, chapter 3")
+            << 3 << "museum" << QRect(1050, 155, 500, 0) << QRect(350, 350, 460, 0) << 0.0 << 0.0;
+        QTest::addRow("garden") << 4 << "glasshouse" << QRect(270, 170, 520, 0) << QRect(900, 360, 540, 0)
+                                << 300.0 << 350.0;
+        QTest::addRow("garden guide")
+            << 4 << "garden_guide" << QRect(360, 150, 520, 0) << QRect(460, 480, 540, 0) << 250.0 << 350.0;
+        QTest::addRow("later stop") << 5 << "harbour_stop" << QRect(1040, 150, 480, 0)
+                                    << QRect(650, 500, 460, 0) << 330.0 << 340.0;
+        QTest::addRow("indoor, chapter 5")
+            << 5 << "harbour_office" << QRect(1050, 155, 500, 0) << QRect(350, 350, 460, 0) << 330.0 << 440.0;
+    }
+    void layout() {
+        QFETCH(int, chapter);
+        QFETCH(QString, venue);
+        QFETCH(QRect, keeper);
+        QFETCH(QRect, learner);
+        QFETCH(double, keeper_limit);
+        QFETCH(double, learner_limit);
+        game g;
+        g.enter_town();
+        content::set_chapter(chapter);
+        g.root->town->configure_chapter();
+        open(g, venue);
+        main_v2 &r = *g.root;
+        QCOMPARE(r.active_tab, QStringLiteral("conversation"));
+        QCOMPARE(r.npc_bubble->pos(), keeper.topLeft());
+        QCOMPARE(r.npc_bubble->width(), keeper.width());
+        QCOMPARE(r.player_bubble->pos(), learner.topLeft());
+        QCOMPARE(r.player_bubble->width(), learner.width());
+        QCOMPARE(r.npc_bubble->body_limit, keeper_limit);
+        QCOMPARE(r.player_bubble->body_limit, learner_limit);
+        QCOMPARE(r.town->interior, content::outdoor(venue) ? QString() : venue);
+    }
+
+    void wrong_then_right_scores_nothing() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        g.button(QStringLiteral("2   Güle güle."))->click();
+        QCOMPARE(
+            r.feedback->text(),
+            QStringLiteral("Let's try again. Ask for apples. Another valid wording may be possible; this "
+                           "bot understands a limited set of phrases. Try a suggested reply."));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 1);
+        QVERIFY(!r.answered);
+        g.button(QStringLiteral("1   Elma istiyorum."))->click();
+        QApplication::processEvents();
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 2);
+        QVERIFY(r.answered);
+        QCOMPARE(
+            g.toast(),
+            QStringLiteral("Correct! This question's scoring chance was used. Open Tasks for a new round."));
+        QVERIFY(g.shows(QStringLiteral("✓ Your correct answer was recorded")));
+        QCOMPARE(r.profile->points(), 0);
+        QCOMPARE(g.saved()
+                     .value("course_progress")
+                     .toObject()
+                     .value("en-tr")
+                     .toObject()
+                     .value("steps")
+                     .toObject()
+                     .value("market")
+                     .toInt(),
+                 1);
+    }
+
+    void typed_variant_answers_with_the_right_reply() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        g.button(QStringLiteral("Write my own reply…"))->click();
+        QApplication::processEvents();
+        QVERIFY(r.typed_mode);
+        QVERIFY(r.answer_input);
+        QCOMPARE(r.answer_input->maxLength(), 180);
+        QCOMPARE(r.answer_input->placeholderText(), QStringLiteral("Your Turkish reply…"));
+        // A wrong typed answer stays in the input.
+        r.answer_input->setText(QStringLiteral("yanlış"));
+        QTest::keyClick(r.answer_input, Qt::Key_Return);
+        QCOMPARE(r.answer_input->text(), QStringLiteral("yanlış"));
+        QVERIFY(r.feedback->text().startsWith(QStringLiteral("Let's try again.")));
+        r.answer_input->clear();
+        // Too long a reply is cut at 180 characters.
+        QTest::keyClicks(r.answer_input, QString(200, QLatin1Char('a')));
+        QCOMPARE(r.answer_input->text().size(), 180);
+        // Another step of the same attempt, typed as an accepted variant.
+        r.answer_input->setText(QStringLiteral("  ELMA   lütfen "));
+        QTest::keyClick(r.answer_input, Qt::Key_Return);
+        QApplication::processEvents();
+        QVERIFY(r.answered);
+        QVERIFY(g.shows(QStringLiteral("Elma istiyorum.")));
+        QVERIFY(!g.shows(QStringLiteral("  ELMA   lütfen ")));
+        // A wrong answer came first: no points.
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 2);
+        QCOMPARE(r.profile->points(), 0);
+        // Typed mode is kept for the next step.
+        press_next(g);
+        QCOMPARE(r.stage, 1);
+        QVERIFY(r.typed_mode);
+        QVERIFY(r.answer_input);
+    }
+
+    void first_attempt_earns_ten_points() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        g.button(QStringLiteral("Write my own reply…"))->click();
+        QApplication::processEvents();
+        r.answer_input->setText(QStringLiteral("elma istiyorum"));
+        g.button(QStringLiteral("Send reply"))->click();
+        QApplication::processEvents();
+        QCOMPARE(g.toast(), QStringLiteral("Correct on the first attempt! +10 points"));
+        QCOMPARE(r.profile->points(), 10);
+        QVERIFY(r.counting_up());
+        g.seconds(0.9);
+        QVERIFY(g.stats().contains(QStringLiteral("10 points")));
+        // The learner's answer then the keeper's reply play.
+        QCOMPARE(r.voice->play_count(QStringLiteral("modules/en-tr/speech/market_0_answer_female.mp3")), 1);
+    }
+
+    void blank_answer_is_no_attempt() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        r._submit(QStringLiteral("   "));
+        QCOMPARE(r.feedback->text(), QStringLiteral("Choose a reply or write a short answer."));
+        QVERIFY(r.profile->attempts.isEmpty());
+    }
+
+    void digit_keys_pick_replies_only_when_offered() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        g.key(Qt::Key_2, QStringLiteral("2"));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 1);
+        QVERIFY(!r.answered);
+        // The keypad's 1 is not the main keyboard's.
+        QKeyEvent keypad(QEvent::KeyPress, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
+        QVERIFY(!r.handle_key(&keypad));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 1);
+
+        g.button(QStringLiteral("Write my own reply…"))->click();
+        QApplication::processEvents();
+        QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        QVERIFY(!r.handle_key(&one));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 1);
+
+        g.button(QStringLiteral("Suggested replies"))->click();
+        QApplication::processEvents();
+        g.key(Qt::Key_1, QStringLiteral("1"));
+        QVERIFY(r.answered);
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 2);
+        QVERIFY(!r.handle_key(&one));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 2);
+    }
+
+    void three_steps_finish_the_venue() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        const QStringList captions = {"Continue →", "Continue →", "Complete task →"};
+        for (int stage = 0; stage < 3; ++stage) {
+            QCOMPARE(r.stage, stage);
+            QVERIFY(g.shows(QStringLiteral("Stallholder · %1/3").arg(stage + 1)));
+            answer_right(g);
+            QCOMPARE(r.next_button->text(), captions.at(stage));
+            press_next(g);
+        }
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QVERIFY(r.profile->completed.contains(QStringLiteral("market")));
+        QCOMPARE(g.toast(), QStringLiteral("Task completed! Explore another shop."));
+        g.seconds(1);
+        QCOMPARE(g.stats(), QStringLiteral("1 / 4 conversations   ·   30 points   ·   0 mastered words"));
+        QVERIFY(g.saved()
+                    .value("course_progress")
+                    .toObject()
+                    .value("en-tr")
+                    .toObject()
+                    .value("completed")
+                    .toArray()
+                    .contains(QStringLiteral("market")));
+    }
+
+    void bus_ride_finishes_the_stop_when_it_ends() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("bus"));
+        // At an outdoor venue the two turn to each other.
+        QVERIFY(r.town->facing.x() > 0);
+        QVERIFY(r.town->npc_directions[3].x() < 0);
+        for (int stage = 0; stage < 3; ++stage) {
+            answer_right(g);
+            if (stage < 2) press_next(g);
+        }
+        QCOMPARE(r.next_button->text(), QStringLiteral("Board bus →"));
+        press_next(g);
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QVERIFY(r.town->trip_time >= 0);
+        QCOMPARE(g.toast(), QStringLiteral("Off to the park! Enjoy the bus ride."));
+        QVERIFY(!r.profile->completed.contains(QStringLiteral("bus")));
+        // No venue opens during the ride.
+        open(g, QStringLiteral("market"));
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        g.seconds(6.6);
+        QVERIFY(r.town->trip_time < 0);
+        QVERIFY(r.profile->completed.contains(QStringLiteral("bus")));
+        QCOMPARE(g.toast(), QStringLiteral("Task completed! Explore another shop."));
+        QCOMPARE(r.town->player, QPointF(1050, 750));
+    }
+
+    void station_finishes_at_once() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        content::set_chapter(2);
+        r.town->configure_chapter();
+        open(g, QStringLiteral("station"));
+        for (int stage = 0; stage < 3; ++stage) {
+            answer_right(g);
+            if (stage < 2) press_next(g);
+        }
+        QCOMPARE(r.next_button->text(), QStringLiteral("Complete task →"));
+        press_next(g);
+        QVERIFY(r.profile->completed.contains(QStringLiteral("station")));
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QVERIFY(r.town->trip_time < 0);
+    }
+
+    void reopening_resumes_or_practises_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("scoring");
+        QTest::addRow("fresh") << 0 << false << 0 << false << "Correct on the first attempt: +10 points";
+        QTest::addRow("two steps answered")
+            << 2 << false << 2 << false << "Correct on the first attempt: +10 points";
+        QTest::addRow("three answered, not finished")
+            << 3 << false << 2 << true << "✓ Your correct answer was recorded";
+        QTest::addRow("finished this round")
+            << 3 << true << 0 << false << "Already completed: practice without points";
+    }
+    void reopening_resumes_or_practises() {
+        QFETCH(int, stored);
+        QFETCH(bool, finished);
+        QFETCH(int, stage);
+        QFETCH(bool, answered);
+        QFETCH(QString, scoring);
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        r.profile->steps.insert(QStringLiteral("market"), stored);
+        if (finished) r.profile->completed.append(QStringLiteral("market"));
+        open(g, QStringLiteral("market"));
+        QCOMPARE(r.stage, stage);
+        QCOMPARE(r.answered, answered);
+        QVERIFY(g.shows(scoring));
+        QCOMPARE(r.typed_mode, false);
+        if (answered) QCOMPARE(r.next_button->text(), QStringLiteral("Complete task →"));
+    }
+
+    void venues_elsewhere_do_not_open() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("bakery"));
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        r.age_required = true;
+        open(g, QStringLiteral("market"));
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+    }
+
+    void glossary_word_goes_to_the_notebook_once() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        open(g, QStringLiteral("market"));
+        g.frames(2);
+        const auto at = platform_probe::anchor_point(r.speech_label, QStringLiteral("merhaba"));
+        QVERIFY(at);
+        const QPointF canvas = QPointF(r.speech_label->mapTo(&r, at->toPoint()));
+        for (int i = 0; i < 2; ++i) {
+            r.notify(QStringLiteral("something else"));
+            g.click(canvas);
+            QCOMPARE(g.toast(), QStringLiteral("merhaba  →  hello"));
+        }
+        QCOMPARE(r.profile->learned, QStringList{QStringLiteral("merhaba")});
+        QCOMPARE(r.glossary_hint->text(), QStringLiteral("merhaba  →  hello"));
+        QVERIFY(g.saved()
+                    .value("course_progress")
+                    .toObject()
+                    .value("en-tr")
+                    .toObject()
+                    .value("learned")
+                    .toArray()
+                    .contains(QStringLiteral("merhaba")));
+        // Words that are not in the vocabulary are not collected.
+        r.learn(QStringLiteral("uçak"));
+        QCOMPARE(r.profile->learned.size(), 1);
+        // The click on the bubble did not walk the avatar.
+        QVERIFY(r.town->route.isEmpty());
+    }
+};
+
+QTEST_MAIN(test_conversation)
+#include "test_conversation.moc"

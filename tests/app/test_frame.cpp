@@ -1,0 +1,317 @@
+// The frame: layout texts, notices and the idle hint, the status count-up, tab rules, the root's
+// keys, the settings and tasks tabs, saving failures, the start notice and the missing-module screen.
+#include "tests/app/app_fixture.h"
+
+#include "activities/speech.h"
+#include "content/content.h"
+#include "town/town_v2.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using app_test::game;
+
+class test_frame : public QObject {
+    Q_OBJECT
+  private slots:
+    void frame_texts() {
+        game g;
+        g.enter_town();
+        QVERIFY(g.shows(QStringLiteral("Kelvano")));
+        QVERIFY(g.label_containing(QStringLiteral("TURKISH · ÇINAR MEYDANI · 1")));
+        QCOMPARE(g.stats(), QStringLiteral("0 / 4 conversations   ·   0 points   ·   0 mastered words"));
+        QVERIFY(g.label_containing(QStringLiteral(" · Turkish practice")));
+        for (const char *b : {"Tasks", "Words", "Settings", "×"})
+            QVERIFY2(g.button(QString::fromUtf8(b)), b);
+        QCOMPARE(g.toast(), QStringLiteral("Welcome to Çınar Meydanı. Click the ground and explore a shop."));
+    }
+
+    void brand_line_follows_chapter_and_language() {
+        game g;
+        g.enter_town();
+        g.root->profile->language = QStringLiteral("tr");
+        content::set_chapter(4);
+        g.root->build_ui();
+        QVERIFY(g.label_containing(QStringLiteral("TÜRKÇE · BOTANİK BAHÇESİ · PARK")));
+        content::set_chapter(6);
+        g.root->build_ui();
+        QVERIFY(g.label_containing(QStringLiteral("TÜRKÇE · TEPE MEYDANI · 5")));
+    }
+
+    void second_notice_replaces_the_first_and_runs_twelve_seconds() {
+        game g;
+        g.enter_town();
+        g.root->notify(QStringLiteral("first"));
+        g.seconds(5);
+        g.root->notify(QStringLiteral("second"));
+        QCOMPARE(g.toast(), QStringLiteral("second"));
+        g.seconds(11.9);
+        QCOMPARE(g.toast(), QStringLiteral("second"));
+        g.seconds(0.2);
+        QCOMPARE(g.toast(), g.root->idle_hint());
+        QVERIFY(g.toast().startsWith(QStringLiteral("Click ground: walk   ·   WASD")));
+    }
+
+    void language_switch_shows_the_build_hint_until_the_notice_ends() {
+        game g;
+        g.enter_town();
+        g.root->notify(QStringLiteral("hello"));
+        g.seconds(4);
+        g.root->show_tab(QStringLiteral("profile"));
+        QAbstractButton *turkish = g.button(QStringLiteral("Türkçe"));
+        QVERIFY(turkish);
+        turkish->click();
+        QCOMPARE(g.root->profile->language, QStringLiteral("tr"));
+        QCOMPARE(g.saved().value(QStringLiteral("language")).toString(), QStringLiteral("tr"));
+        QCOMPARE(
+            g.toast(),
+            QStringLiteral("Yere tıkla: yürü  ·  E: konuş  ·  1/2/3: cevap seç  ·  F11: pencere/tam ekran"));
+        QVERIFY(g.button(QStringLiteral("Görevler")));
+        QCOMPARE(g.root->town->language, QStringLiteral("tr"));
+        // The settings tab is drawn again, in Turkish.
+        QVERIFY(g.shows(QStringLiteral("Avatar ve tercihler")));
+        g.seconds(7.9);
+        QVERIFY(g.toast().startsWith(QStringLiteral("Yere tıkla: yürü  ·  E")));
+        g.seconds(0.2);
+        QVERIFY(g.toast().startsWith(QStringLiteral("Yere tıkla: yürü   ·   WASD / oklar")));
+    }
+
+    void points_count_up_over_085_seconds() {
+        game g;
+        g.enter_town();
+        g.root->profile->rewarded.append(QStringLiteral("market:0"));
+        g.root->refresh_stats();
+        QVERIFY(g.stats().contains(QStringLiteral("·   0 points")));
+        g.frames(1, 0.425);
+        QVERIFY2(g.stats().contains(QStringLiteral("·   5 points")), qPrintable(g.stats()));
+        g.frames(1, 0.425);
+        QVERIFY(g.stats().contains(QStringLiteral("·   10 points")));
+        QVERIFY(!g.root->counting_up());
+
+        // A new round keeps the total: shown at once. A lower total (after sign-in) also at once.
+        g.root->start_practice_round();
+        QVERIFY(!g.root->counting_up());
+        QVERIFY(g.stats().contains(QStringLiteral("·   10 points")));
+        g.root->profile->previous_round_points = 0;
+        g.root->refresh_stats();
+        QVERIFY(!g.root->counting_up());
+        QVERIFY(g.stats().contains(QStringLiteral("·   0 points")));
+        QCOMPARE(g.toast(),
+                 QStringLiteral("New practice round started. Your points and words are kept; first correct "
+                                "answers earn +10 again."));
+        QCOMPARE(g.saved()
+                     .value(QStringLiteral("course_progress"))
+                     .toObject()
+                     .value(QStringLiteral("en-tr"))
+                     .toObject()
+                     .value(QStringLiteral("round_number"))
+                     .toInt(),
+                 2);
+    }
+
+    void show_tab_refusals_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("tab");
+        QTest::addRow("journey running") << "chapter_travelling"
+                                         << "tasks";
+        QTest::addRow("avatar picker open") << "choosing_avatar"
+                                            << "profile";
+        QTest::addRow("age gate open") << "age_required"
+                                       << "tasks";
+        QTest::addRow("sign-in required, tasks") << "login_required"
+                                                 << "tasks";
+        QTest::addRow("sign-in required, settings") << "login_required"
+                                                    << "profile";
+        QTest::addRow("sign-in required, words") << "login_required"
+                                                 << "words";
+    }
+    void show_tab_refusals() {
+        QFETCH(QString, flag);
+        QFETCH(QString, tab);
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        (flag == "chapter_travelling" ? r.chapter_travelling
+         : flag == "choosing_avatar"  ? r.choosing_avatar
+         : flag == "age_required"     ? r.age_required
+                                      : r.login_required) = true;
+        r.show_tab(tab);
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QVERIFY(!r.side_panel);
+    }
+
+    void tabs_switch_and_escape_returns_to_town() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        QVERIFY(!r.town->locked);
+        g.button(QStringLiteral("Tasks"))->click();
+        QCOMPARE(r.active_tab, QStringLiteral("tasks"));
+        QVERIFY(r.side_panel);
+        QCOMPARE(r.side_panel->geometry(), QRect(520, 120, 560, 670));
+        QVERIFY(r.town->locked);
+        g.key(Qt::Key_Escape);
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QVERIFY(!r.side_panel);
+        QVERIFY(!r.town->locked);
+        // Escape in the town view does nothing, yet is consumed.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(r.handle_key(&escape));
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        // "← Back to town" goes to the town view too.
+        r.show_tab(QStringLiteral("profile"));
+        g.button(QStringLiteral("← Back to town"))->click();
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+    }
+
+    void keys_are_ignored_while_blocked() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        r.show_tab(QStringLiteral("tasks"));
+        r.chapter_travelling = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(!r.handle_key(&escape));
+        QCOMPARE(r.active_tab, QStringLiteral("tasks"));
+    }
+
+    void tasks_tab_lists_the_chapter() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        r.profile->completed.append(QStringLiteral("cafe"));
+        r.show_tab(QStringLiteral("tasks"));
+        QVERIFY(g.shows(QStringLiteral("★ Discovery quests · Bonus points")));
+        QVERIFY(g.shows(QStringLiteral("★ Find the apples · +15")));
+        QVERIFY(g.shows(
+            QStringLiteral("Practice round: 1. Completed questions can be practised without points.")));
+        QVERIFY(g.shows(QStringLiteral("○  Pazar")));
+        QVERIFY(g.shows(QStringLiteral("✓  Kahve Durağı")));
+        QVERIFY(g.shows(QStringLiteral("Ask for apples.")));
+        int walks = 0;
+        for (auto *b : r.findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->text() == QStringLiteral("Walk & talk →")) ++walks;
+        QCOMPARE(walks, 4);
+        // The first walk button goes to the market's door.
+        for (auto *b : r.findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->text() == QStringLiteral("Walk & talk →")) {
+                b->click();
+                break;
+            }
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QCOMPARE(r.town->destination, QStringLiteral("market"));
+        QVERIFY(!r.town->route.isEmpty());
+    }
+
+    void settings_speech_controls_save() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        r.show_tab(QStringLiteral("profile"));
+        QVERIFY(g.shows(QStringLiteral("Avatar & preferences")));
+        QVERIFY(g.shows(QStringLiteral("Change avatar · 20 choices")));
+        // The language row: Türkçe then English, the current one primary.
+        QAbstractButton *tr = g.button(QStringLiteral("Türkçe"));
+        QAbstractButton *en = g.button(QStringLiteral("English"));
+        QVERIFY(tr && en);
+        QVERIFY(tr->mapTo(&r, QPoint()).x() < en->mapTo(&r, QPoint()).x());
+        QVERIFY(en->property("primary").toBool());
+        QVERIFY(!tr->property("primary").toBool());
+
+        QCheckBox *voice = r.findChild<QCheckBox *>();
+        QVERIFY(voice && voice->isChecked());
+        voice->click();
+        QVERIFY(!r.profile->speech_enabled);
+        QVERIFY(!r.voice->enabled());
+        QCOMPARE(g.saved().value(QStringLiteral("speech_enabled")).toBool(true), false);
+
+        QSlider *level = r.findChild<QSlider *>();
+        QVERIFY(level);
+        QCOMPARE(level->value(), 17);
+        level->setValue(10);
+        QCOMPARE(r.profile->speech_level, 0.5);
+        QCOMPARE(r.voice->level(), 0.5);
+        QCOMPARE(g.saved().value(QStringLiteral("speech_level")).toDouble(), 0.5);
+    }
+
+    void failed_save_is_told_and_progress_stays() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        // A file where the save folder should be: the folder cannot be made.
+        const QString blocker = g.save_dir.filePath(QStringLiteral("blocked"));
+        test_support::write_file(blocker, "x");
+        r.profile->path = blocker + QStringLiteral("/profile.json");
+        r.profile->remember(QStringLiteral("merhaba"));
+        QVERIFY(!r.persist());
+        QCOMPARE(g.toast(), QStringLiteral("Could not save. Your progress remains in this session."));
+        QVERIFY(r.profile->learned.contains(QStringLiteral("merhaba")));
+        // The next save tries again.
+        r.profile->path = g.save_dir.filePath(QStringLiteral("profile.json"));
+        QVERIFY(r.persist());
+    }
+
+    void unreadable_save_changes_the_start_notice() {
+        app_test::options o;
+        o.saved_profile = "{not json";
+        game g(o);
+        QCOMPARE(g.toast(), QStringLiteral("The save could not be read. A fresh session is open."));
+    }
+
+    void missing_module_screen() {
+        app_test::options o;
+        o.course = false;
+        game g(o);
+        main_v2 &r = *g.root;
+        QVERIFY(r.module_missing);
+        QVERIFY(!r.town);
+        QVERIFY(!r.profile);
+        QCOMPARE(r.missing_message()->text(),
+                 QStringLiteral("English → Turkish module not found or could not be verified.\n"
+                                "Keep the modules folder with the game.\nYou can download the "
+                                "module below."));
+        QCOMPARE(r.missing_button()->text(), QStringLiteral("Download English → Turkish module"));
+        // Nothing was saved.
+        QVERIFY(!QFile::exists(g.save_dir.filePath(QStringLiteral("profile.json"))));
+        // Without a catalog entry the download fails at once and can be tried again.
+        r.missing_button()->click();
+        QTRY_COMPARE(r.missing_message()->text(),
+                     QStringLiteral("Could not download the module. Check your connection and try again."));
+        QVERIFY(r.missing_button()->isEnabled());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(!r.handle_key(&escape));
+    }
+
+    void missing_module_line_on_standard_output() {
+        // The game copied to a folder of its own has neither resources nor a pack beside it.
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("kelvano"));
+        QVERIFY(QFile::copy(QStringLiteral(KELVANO_BUILD_DIR "/kelvano"), exe));
+        QProcess game;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("user")));
+        game.setProcessEnvironment(env);
+        game.start(exe, {QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("save"))});
+        QVERIFY(game.waitForStarted());
+        QByteArray out;
+        for (int i = 0; i < 50 && !out.contains('\n'); ++i) {
+            game.waitForReadyRead(200);
+            out += game.readAllStandardOutput();
+        }
+        game.kill();
+        game.waitForFinished();
+        QCOMPARE(out, QByteArray("MODULE_REQUIRED: en-tr\n"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("save/profile.json"))));
+    }
+};
+
+QTEST_MAIN(test_frame)
+#include "test_frame.moc"
