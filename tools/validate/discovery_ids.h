@@ -1,6 +1,5 @@
-// The ids a quest's "object" may name: the inspectable objects of each venue, the park quest's bus
-// routes and the options of the notice boards. The validator keeps its own copy of these ids so it
-// does not need the game's activity code; keep it in step with the game's tables.
+// The ids a quest's "object" may name, taken from the game's discovery tables: the inspectable
+// objects of each venue, the park quest's bus routes and the options of the notice boards.
 #pragma once
 
 #include <QMap>
@@ -13,7 +12,7 @@ namespace discovery_ids {
 const QMap<QString, QStringList> &objects();
 // Route ids of the park quest.
 const QStringList &routes();
-// Board quest id → its three option ids.
+// Board quest id → its option ids.
 const QMap<QString, QStringList> &boards();
 
 } // namespace discovery_ids
