@@ -1,0 +1,210 @@
+// kelvano_art: paints every picture of the game into the resource tree, the same every run.
+//   kelvano_art --res DIR --work DIR --fonts DIR [--venues FILE] [--jobs N]
+// Pictures go under DIR/assets; masks of the town pictures and the contact sheet go under --work.
+#include "content/content.h"
+#include "tools/art/canvas.h"
+#include "tools/art/figures.h"
+#include "tools/art/scenes.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct job {
+    QString name;
+    std::function<bool()> run;
+};
+
+std::mutex g_log;
+
+void say(const QString &line) {
+    std::lock_guard lock(g_log);
+    std::fprintf(stderr, "kelvano_art: %s\n", qPrintable(line));
+}
+
+bool write_png(const QImage &image, const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        say(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    QImageWriter writer(&file, "png");
+    writer.setQuality(0); // for PNG: the strongest compression
+    if (!writer.write(image) || !file.commit()) {
+        say(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool write_json(const QJsonObject &object, const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+// Venue names are course text; an unreadable or missing file leaves the ids on the signs.
+art::venue_names read_names(const QString &path) {
+    art::venue_names names;
+    if (path.isEmpty()) return names;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("no venue names in %1; signs show venue ids").arg(path));
+        return names;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        say(QStringLiteral("%1 is not a JSON object (%2); signs show venue ids")
+                .arg(path, error.errorString()));
+        return names;
+    }
+    QJsonObject venues = doc.object();
+    if (venues.value(QStringLiteral("venues")).isObject())
+        venues = venues.value(QStringLiteral("venues")).toObject();
+    for (auto it = venues.begin(); it != venues.end(); ++it) {
+        const QString name = it.value().toObject().value(QStringLiteral("name")).toString();
+        if (!name.isEmpty()) names.insert(it.key(), name);
+    }
+    return names;
+}
+
+QImage contact_sheet(const QStringList &files) {
+    const int cols = 8, tw = 240, th = 150, label = 22;
+    const int rows = (files.size() + cols - 1) / cols;
+    QImage sheet(cols * (tw + 10) + 10, rows * (th + label + 10) + 10, QImage::Format_RGB32);
+    sheet.fill(QColor(0x24, 0x2a, 0x2e));
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < files.size(); ++i) {
+        const QImage img(files[i]);
+        const QRect cell(10 + (i % cols) * (tw + 10), 10 + (i / cols) * (th + label + 10), tw, th);
+        p.fillRect(cell, QColor(0x3a, 0x42, 0x46));
+        if (!img.isNull()) {
+            const QSize s = img.size().scaled(cell.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRect(cell.center() - QPoint(s.width() / 2, s.height() / 2), s), img);
+        }
+        p.setPen(QColor(0xf0, 0xe8, 0xd8));
+        p.setFont(art::sans(13));
+        p.drawText(QRect(cell.left(), cell.bottom() + 2, tw, label), Qt::AlignCenter,
+                   QFileInfo(files[i]).completeBaseName());
+    }
+    return sheet;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"res", "Resource tree to write assets/ into.", "dir"});
+    parser.addOption({"work", "Folder for masks and the contact sheet.", "dir"});
+    parser.addOption({"fonts", "Folder holding the DejaVu font files.", "dir"});
+    parser.addOption({"venues", "Course file with the venue names.", "file"});
+    parser.addOption({"jobs", "Pictures painted at once.", "n"});
+    parser.process(app);
+    const QString res = parser.value("res"), work = parser.value("work");
+    if (res.isEmpty() || work.isEmpty()) {
+        say(QStringLiteral("--res and --work are required"));
+        return 2;
+    }
+    if (!art::load_fonts(parser.value("fonts"))) {
+        say(QStringLiteral("cannot load the DejaVu fonts from %1").arg(parser.value("fonts")));
+        return 2;
+    }
+    const art::venue_names names = read_names(parser.value("venues"));
+    const QString env = res + QStringLiteral("/assets/environments/");
+
+    std::vector<job> jobs;
+    QStringList sheet_files;
+    auto town_picture = [&](const QString &id, std::function<void(art::canvas &)> paint, int w = 1600,
+                            int h = 900, QString file = {}) {
+        if (file.isEmpty()) file = env + id + QStringLiteral(".png");
+        sheet_files.append(file);
+        jobs.push_back({id, [=] {
+                            art::canvas c(w, h, true, Qt::transparent);
+                            paint(c);
+                            const QImage mask = c.take_mask();
+                            return write_png(c.take_picture(), file) &&
+                                   write_png(mask,
+                                             work + QStringLiteral("/masks/") + id + QStringLiteral(".png"));
+                        }});
+    };
+    for (int chapter = 1; chapter <= 8; ++chapter)
+        town_picture(content::background_for(chapter),
+                     [=](art::canvas &c) { art::paint_neighbourhood(c, chapter, names); });
+    for (const QString &id : art::interior_ids())
+        town_picture(id, [=](art::canvas &c) { art::paint_interior(c, id, names); });
+    town_picture(QStringLiteral("bus-interior"), [](art::canvas &c) { art::paint_bus_interior(c); });
+    town_picture(
+        QStringLiteral("bus-uk"), [](art::canvas &c) { art::paint_bus(c); }, 1000, 490,
+        res + QStringLiteral("/assets/vehicles/bus-uk.png"));
+
+    std::mutex regions_lock;
+    QJsonObject regions;
+    for (int id = 0; id < 40; ++id) {
+        const QString file = res + QStringLiteral("/assets/avatars/") + art::avatar_file(id);
+        sheet_files.append(file);
+        jobs.push_back({art::avatar_file(id), [=, &regions, &regions_lock] {
+                            QJsonObject poses;
+                            const QImage sheet = art::avatar_sheet(id, poses);
+                            {
+                                std::lock_guard lock(regions_lock);
+                                regions.insert(QString::number(id), poses);
+                            }
+                            return write_png(sheet, file);
+                        }});
+    }
+    const QString chars = res + QStringLiteral("/assets/characters/");
+    for (const char *name : {"people", "men", "idle"})
+        sheet_files.append(chars + QLatin1String(name) + QStringLiteral(".png"));
+    jobs.push_back({QStringLiteral("legacy sheets"), [=] {
+                        const art::legacy_sheets s = art::legacy();
+                        return write_png(s.people, chars + QStringLiteral("people.png")) &&
+                               write_png(s.men, chars + QStringLiteral("men.png")) &&
+                               write_png(s.idle, chars + QStringLiteral("idle.png")) &&
+                               write_json(s.regions, chars + QStringLiteral("regions.json"));
+                    }});
+
+    int workers = parser.value("jobs").toInt();
+    if (workers <= 0) workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < jobs.size(); i = next++)
+                if (!jobs[i].run()) {
+                    say(QStringLiteral("failed: %1").arg(jobs[i].name));
+                    ok = false;
+                }
+        });
+    for (auto &t : pool)
+        t.join();
+    if (!ok) return 1;
+    if (!write_json(regions, res + QStringLiteral("/assets/avatars/regions.json"))) {
+        say(QStringLiteral("cannot write the avatar region table"));
+        return 1;
+    }
+    if (!write_png(contact_sheet(sheet_files), work + QStringLiteral("/contact-sheet.png"))) return 1;
+    return 0;
+}
