@@ -218,7 +218,8 @@ void main::render_keeper_bubble(const QJsonObject &step, QPointF position, doubl
         list->addWidget(paragraph(s, 18, MUTED));
         list->addWidget(listen_button(language_catalog::recording(profile->learning_language, current_venue,
                                                                   stage, QStringLiteral("say")),
-                                      t(QStringLiteral("Soruyu dinle"), QStringLiteral("Hear question"))));
+                                      t(QStringLiteral("Soruyu dinle"), QStringLiteral("Hear question"))),
+                        0, Qt::AlignLeft);
     }
 
     QLabel *hint = paragraph(t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
@@ -266,7 +267,8 @@ void main::render_learner_bubble(const QJsonObject &step, QPointF position, doub
         const QString kind = QStringLiteral("answer_") + avatar_catalog::sex(profile->avatar);
         list->addWidget(
             listen_button(language_catalog::recording(profile->learning_language, current_venue, stage, kind),
-                          t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Hear my reply"))));
+                          t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Hear my reply"))),
+            0, Qt::AlignLeft);
         QPushButton *next = button(
             next_caption(), [this] { _next(); }, true);
         next_button = next;

@@ -12,6 +12,8 @@
 #include "content/content.h"
 #include "content/module_manager.h"
 #include "platform/web_bridge.h"
+#include "progress/age_gate.h"
+#include "town/avatar_picker.h"
 #include "town/town_v2.h"
 #include "town/town_widget.h"
 
@@ -241,10 +243,23 @@ void main_v2::attach_probe_from_resources() {
 }
 #endif
 
-// The age gate and the avatar picker are screens of their own folders.
-void main_v2::show_age_gate() {}
-void main_v2::show_avatar_picker(bool) {}
-void main_v2::close_avatar_picker() {}
-void main_v2::choose_avatar(int) {}
-void main_v2::submit_age_text(const QString &) {}
-void main_v2::submit_age(int) {}
+// The age gate and the avatar picker are screens of their own folders; offline there is no account
+// service to save to.
+void main_v2::show_age_gate() {
+    age_gate::show_age_gate(*this);
+}
+void main_v2::show_avatar_picker(bool can_cancel) {
+    avatar_picker::show_avatar_picker(*this, can_cancel, &painter_);
+}
+void main_v2::close_avatar_picker() {
+    avatar_picker::close_avatar_picker(*this);
+}
+void main_v2::choose_avatar(int id) {
+    avatar_picker::choose_avatar(*this, id);
+}
+void main_v2::submit_age_text(const QString &text) {
+    age_gate::submit_age_text(*this, text);
+}
+void main_v2::submit_age(int age) {
+    age_gate::submit_age(*this, age);
+}

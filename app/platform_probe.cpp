@@ -165,7 +165,7 @@ bool platform_probe::run(const step &s) {
         bool found = false;
         for (const QString &t : visible_texts())
             if (t.contains(s.argument)) found = true;
-        if (!found) fail(s, QStringLiteral("not on screen"));
+        if (!found) fail(s, QStringLiteral("not on screen; on screen: ") + screen_summary());
     } else if (s.verb == QLatin1String("expect_profile")) {
         const QString path = words[0];
         const QString expected_text = s.argument.mid(s.argument.indexOf(QLatin1Char(' ')) + 1).trimmed();
@@ -246,6 +246,14 @@ void platform_probe::type_text(const QString &text) {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(view, &release);
     }
+}
+
+QString platform_probe::screen_summary() const {
+    QStringList texts = visible_texts();
+    texts.removeAll(QString());
+    QString out = texts.join(QStringLiteral(" | "));
+    if (out.size() > 600) out = out.left(600) + QStringLiteral("…");
+    return out;
 }
 
 QStringList platform_probe::visible_texts() const {

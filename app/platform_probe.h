@@ -54,6 +54,8 @@ class platform_probe : public QObject {
 
     // Every visible text of the root's widgets (labels, buttons, inputs).
     QStringList visible_texts() const;
+    // The visible texts in one line, for failure messages.
+    QString screen_summary() const;
     // The canvas point of a glossary link's word inside a rich-text label; none when absent.
     static std::optional<QPointF> anchor_point(const QLabel *label, const QString &word);
 
