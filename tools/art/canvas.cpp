@@ -233,8 +233,12 @@ QFont font_of(const QString &family, double pixel_size, bool bold) {
 }
 } // namespace
 
-QFont sans(double pixel_size, bool bold) { return font_of(bold ? g_sans_bold : g_sans, pixel_size, bold); }
+QFont sans(double pixel_size, bool bold) {
+    return font_of(bold ? g_sans_bold : g_sans, pixel_size, bold);
+}
 
-QFont serif(double pixel_size, bool bold) { return font_of(bold ? g_serif_bold : g_serif, pixel_size, bold); }
+QFont serif(double pixel_size, bool bold) {
+    return font_of(bold ? g_serif_bold : g_serif, pixel_size, bold);
+}
 
 } // namespace art

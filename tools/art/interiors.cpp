@@ -680,8 +680,8 @@ void salon(canvas &c, const QString &name) {
                alpha(Qt::white, 0.35));
         shelf(c, x - 20, x + 240, 430, QColor(0xf4, 0xf0, 0xec));
         for (int k = 0; k < 5; ++k)
-            c.shape(rect_path(QRectF(x + 6 + k * 46, 394, 22, 36), 5), QColor::fromHsv(300 + k * 15, 90, 220),
-                    kind::keep, 1.4);
+            c.shape(rect_path(QRectF(x + 6 + k * 46, 394, 22, 36), 5),
+                    QColor::fromHsv((300 + k * 15) % 360, 90, 220), kind::keep, 1.4);
         // Salon chair.
         const QRectF seat(x + 30, 560, 160, 60);
         c.shape(rect_path(QRectF(x + 40, 440, 140, 130), 26),

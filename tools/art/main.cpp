@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -131,6 +132,8 @@ int main(int argc, char **argv) {
         say(QStringLiteral("cannot load the DejaVu fonts from %1").arg(parser.value("fonts")));
         return 2;
     }
+    QElapsedTimer clock;
+    clock.start();
     const art::venue_names names = read_names(parser.value("venues"));
     const QString env = res + QStringLiteral("/assets/environments/");
 
@@ -206,5 +209,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (!write_png(contact_sheet(sheet_files), work + QStringLiteral("/contact-sheet.png"))) return 1;
+    qint64 bytes = 0;
+    for (const QString &f : sheet_files)
+        bytes += QFileInfo(f).size();
+    std::printf("kelvano_art: %zu jobs on %d threads, %.1f MB of pictures, %.1f s\n", jobs.size(), workers,
+                bytes / 1e6, clock.elapsed() / 1000.0);
     return 0;
 }

@@ -22,6 +22,7 @@ struct scene {
     const venue_names &names;
     std::array<double, 4> step{};   // where each venue's front steps meet the ground
     std::array<double, 4> door_x{}; // middle of each venue's door leaf
+    QList<QRectF> signs;            // name boards that decoration must not hide
 
     QString name(int i) const {
         const QString id = venues[i].id;
@@ -40,6 +41,8 @@ struct scene {
         for (const auto &v : venues)
             if (box.intersects(v.rect.adjusted(-10, -10, 10, 10))) return false;
         if ((chapter == 3 || chapter == 4) && box.intersects(town_map::gate_rect(chapter))) return false;
+        for (const QRectF &r : signs)
+            if (box.intersects(r.adjusted(-6, -6, 6, 6))) return false;
         return clear(box);
     }
 };
@@ -137,6 +140,16 @@ void mats(scene &s) {
         const auto &v = s.venues[i];
         if (content::outdoor(v.id)) {
             const QColor colour = content::stop(v.id) ? MAT_GOLD : MAT_GREEN;
+            if (!content::stop(v.id)) {
+                // A round stone plaque set into the lawn.
+                s.c.fill(ellipse_path(v.door + QPointF(2, 3), 22, 13), alpha(Qt::black, 0.2));
+                s.c.shape(ellipse_path(v.door, 22, 13),
+                          vertical(v.door.y() - 13, v.door.y() + 13,
+                                   {QColor(0xe4, 0xdc, 0xc8), QColor(0xb0, 0xa6, 0x90)}),
+                          kind::door, 1.8);
+                s.c.shape(ellipse_path(v.door, 12, 7), colour, kind::door, 1.2);
+                continue;
+            }
             door_mat(s.c, v.door, 46, 26, colour, darker(colour, 0.35));
             if (content::stop(v.id)) {
                 // Tactile dots of a stop slab.
@@ -572,7 +585,7 @@ void botanical(scene &s) {
     QPainterPath barrier;
     barrier.addPolygon(town_map::park_barrier_polygon());
     barrier.closeSubpath();
-    c.shape(barrier, vertical(520, 900, {QColor(0x8e, 0x86, 0x74), QColor(0x6c, 0x64, 0x54)}), kind::wall,
+    c.shape(barrier, vertical(520, 900, {QColor(0x6a, 0x8a, 0x4a), QColor(0x4e, 0x6a, 0x3a)}), kind::wall,
             2.4);
     c.save();
     c.clip(barrier);
@@ -602,6 +615,7 @@ void botanical(scene &s) {
                kind::wall);
     c.fill(QRectF(0, 560, 160, 140), vertical(560, 700, {QColor(0xc6, 0xb0, 0x82), QColor(0xb0, 0x9a, 0x70)}),
            kind::wall);
+    s.signs.append(QRectF(14, 596, 130, 28));
     sign_board(c, QRectF(14, 596, 130, 28), QStringLiteral("← Çamlık"), QColor(0x2f, 0x5a, 0x3a),
                QColor(0xf6, 0xea, 0xc0), kind::wall);
     // The guide's kiosk with the garden map.
@@ -721,7 +735,6 @@ void botanical(scene &s) {
     sign_board(c, QRectF(pr.right() - 210, pr.top() - 30, 200, 28), s.name(2), QColor(0x2f, 0x5a, 0x3a),
                QColor(0xf6, 0xea, 0xc0), kind::bed);
     // Picnic lawn: blankets lie on the grass, tables and the sign stand beyond the walkable part.
-    const QRectF pl = s.venues[3].rect;
     for (QRectF blanket : {QRectF(1320, 760, 90, 48), QRectF(1400, 676, 70, 42)}) {
         c.fill(rect_path(blanket, 3), QColor(0xd8, 0x4a, 0x4a));
         c.save();
@@ -737,8 +750,9 @@ void botanical(scene &s) {
     c.shape(rect_path(table, 3), QColor(0xb0, 0x74, 0x46), kind::prop, 2);
     c.shape(rect_path(QRectF(1500, 748, 80, 10), 2), QColor(0x9a, 0x62, 0x3a), kind::prop, 1.6);
     c.shape(ellipse_path(QPointF(1540, 696), 12, 9), QColor(0xc8, 0x9a, 0x5a), kind::prop, 1.4);
-    sign_board(c, QRectF(pl.right() - 150, pl.bottom() + 40, 160, 28).translated(-20, -16), s.name(3),
-               QColor(0x2f, 0x5a, 0x3a), QColor(0xf6, 0xea, 0xc0), kind::bed);
+    const QRectF picnic_sign(1428, 834, 160, 28);
+    s.signs.append(picnic_sign);
+    sign_board(c, picnic_sign, s.name(3), QColor(0x2f, 0x5a, 0x3a), QColor(0xf6, 0xea, 0xc0), kind::bed);
     // Trees and flower borders around the lawns.
     for (QPointF q : {QPointF(120, 440), QPointF(1560, 360), QPointF(1200, 360), QPointF(1560, 880),
                       QPointF(1200, 895), QPointF(560, 330), QPointF(80, 900)})
@@ -1126,7 +1140,10 @@ void paint_neighbourhood(canvas &c, int chapter, const venue_names &names) {
             build_grid(chapter),
             content::chapter_venues(chapter),
             town_map::npc_positions(chapter),
-            names};
+            names,
+            {},
+            {},
+            {}};
     // Nothing of a town shows through: whatever no scene paints is rough ground, not open street.
     c.fill(QRectF(0, 0, 1600, 900), QColor(0x7a, 0x8a, 0x5a), kind::wall);
     switch (chapter) {
