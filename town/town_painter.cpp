@@ -99,7 +99,51 @@ QColor outfit(int identity) {
     return colours[((identity % 6) + 6) % 6];
 }
 
+// Device pixels per town pixel when the painter only scales and moves; 0 when it rotates or shears,
+// or scales unevenly.
+double pixel_scale(const QPainter &painter) {
+    const QTransform &t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || std::abs(t.m11() - t.m22()) > 1e-9) return 0;
+    return t.m11();
+}
+
+// Draws a picture made at device resolution 1:1 into a town rectangle, without filtering again.
+void draw_unscaled(QPainter &painter, const QRectF &target, const QImage &image) {
+    // Filtering would only blur the copy, and makes even a plain copy several times slower.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QTransform world = painter.worldTransform();
+    if (world == painter.deviceTransform()) {
+        // Nothing between the painter and the pixels: a plain copy at the nearest pixel is fastest.
+        const QPointF at = world.map(target.topLeft());
+        painter.setWorldTransform(QTransform());
+        painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), image);
+        painter.setWorldTransform(world);
+    } else {
+        painter.drawImage(target, image);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+constexpr int CACHE_LIMIT = 600;
+
+void draw_ring(QPainter &painter, QPointF p) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(RING, 2));
+    painter.drawEllipse(p, 20, 20);
+}
+
 } // namespace
+
+size_t qHash(const town_painter::figure_key &k, size_t seed) {
+    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(),
+                      k.region.height(), k.mirrored, k.pixels.width(), k.pixels.height(), k.shadow_high,
+                      k.scale);
+}
+
+size_t qHash(const town_painter::tag_key &k, size_t seed) {
+    return qHashMulti(seed, k.text, k.colour, k.scale);
+}
 
 town_painter::town_painter() {
     set_font(QFont());
@@ -178,14 +222,114 @@ void town_painter::load() {
             if (!r.isEmpty()) avatar_regions_[id].insert(it.key(), r);
         }
     }
+    clear_caches();
+}
+
+void town_painter::clear_caches() {
     scaled_key_.clear();
     scaled_ = QImage();
+    figures_.clear();
+    tags_.clear();
 }
 
 void town_painter::set_font(const QFont &font) {
     font_ = font;
     tag_font_ = font;
     tag_font_.setPixelSize(15);
+    tags_.clear();
+}
+
+const town_painter::figure_image &town_painter::figure(const figure_key &key) {
+    auto it = figures_.constFind(key);
+    if (it != figures_.constEnd()) return *it;
+    if (figures_.size() >= CACHE_LIMIT) figures_.clear();
+
+    // Device pixels round the foot point: the sprite above it, the shadow at (7, 2) below it.
+    const double s = key.scale;
+    const double h = key.shadow_high / s;
+    QRectF shadow_box;
+    if (key.shadow_high > 0)
+        shadow_box =
+            QRectF((7 - 0.2 * h) * s, (2 - 0.055 * h) * s, 0.4 * h * s, 0.11 * h * s).adjusted(-1, -1, 1, 1);
+    QRectF sprite_box;
+    if (key.sheet)
+        sprite_box =
+            QRectF(-key.pixels.width() / 2.0, -key.pixels.height(), key.pixels.width(), key.pixels.height());
+    const QRect bounds = (shadow_box | sprite_box).toAlignedRect();
+
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(-bounds.topLeft());
+    if (key.shadow_high > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPolygonF shape = unit_ellipse();
+        for (QPointF &q : shape)
+            q = QPointF((7 + q.x() * 0.2 * h) * s, (2 + q.y() * 0.055 * h) * s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(SHADOW);
+        p.drawPolygon(shape);
+    }
+    if (key.sheet) {
+        QImage sprite =
+            key.sheet->copy(key.region).scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (key.mirrored) sprite = sprite.mirrored(true, false);
+        p.drawImage(sprite_box.topLeft(), sprite);
+    }
+    p.end();
+
+    // Sheets leave room round each figure; copying that room every frame costs as much as the figure.
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    figure_image out;
+    if (bottom < 0) {
+        out.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        out.image.fill(Qt::transparent);
+        out.foot = -QPointF(bounds.topLeft());
+    } else {
+        out.image = image.copy(left, top, right - left + 1, bottom - top + 1);
+        out.foot = -QPointF(bounds.topLeft()) - QPointF(left, top);
+    }
+    return *figures_.insert(key, out);
+}
+
+void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &key) {
+    const figure_image &f = figure(key);
+    draw_unscaled(painter, QRectF(p - f.foot / key.scale, QSizeF(f.image.size()) / key.scale), f.image);
+}
+
+const town_painter::tag_image &town_painter::tag_picture(const QString &text, const QColor &colour,
+                                                         double scale) {
+    const tag_key key{text, colour.rgba(), scale};
+    auto it = tags_.constFind(key);
+    if (it != tags_.constEnd()) return *it;
+    if (tags_.size() >= CACHE_LIMIT) tags_.clear();
+    tag_image tag;
+    tag.width = QFontMetricsF(tag_font_).horizontalAdvance(text) + 20;
+    tag.image = QImage(int(std::ceil(tag.width * scale)), int(std::ceil(27 * scale)),
+                       QImage::Format_ARGB32_Premultiplied);
+    tag.image.fill(Qt::transparent);
+    QPainter p(&tag.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    p.setPen(Qt::NoPen);
+    p.setBrush(TAG_BOX);
+    p.drawRoundedRect(QRectF(0, 0, tag.width, 27), 6, 6);
+    p.setFont(tag_font_);
+    p.setPen(colour);
+    p.drawText(QPointF(10, 19), text);
+    p.end();
+    return *tags_.insert(key, tag);
 }
 
 qint64 town_painter::picture_bytes() const {
@@ -238,30 +382,40 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
     if (avatar_sheet && identity >= avatar_catalog::YOUTH_BASE) height *= 0.84;
     const double width = s.sheet ? height * s.region.width() / s.region.height() : height * 0.42;
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(SHADOW);
-    QPolygonF shadow = unit_ellipse();
-    for (QPointF &q : shadow)
-        q = QPointF(p.x() + 7 + q.x() * 0.2 * height, p.y() + 2 + q.y() * 0.055 * height);
-    painter.drawPolygon(shadow);
-
-    if (selected) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(RING, 2));
-        painter.drawEllipse(p, 20, 20);
-    }
-
-    const QRectF target(p.x() - width / 2, p.y() - height, width, height);
-    if (!s.sheet) {
-        stand_in(painter, p, identity, d, height);
-    } else if (s.mirrored) {
-        painter.save();
-        painter.translate(2 * p.x(), 0);
-        painter.scale(-1, 1);
-        painter.drawImage(target, *s.sheet, s.region);
-        painter.restore();
+    const double scale = pixel_scale(painter);
+    if (scale > 0) {
+        const int high = std::max(1, int(std::lround(height * scale)));
+        const QSize pixels(std::max(1, int(std::lround(width * scale))), high);
+        const figure_key shadow{nullptr, {}, false, {}, high, scale};
+        const figure_key sprite{s.sheet, s.region, s.mirrored, pixels, 0, scale};
+        // Shadow and figure apart: the shadow is wider than most figures, and together they would copy
+        // a large empty box.
+        draw_figure(painter, p, shadow);
+        if (selected) draw_ring(painter, p);
+        if (s.sheet)
+            draw_figure(painter, p, sprite);
+        else
+            stand_in(painter, p, identity, d, height);
     } else {
-        painter.drawImage(target, *s.sheet, s.region);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SHADOW);
+        QPolygonF shadow = unit_ellipse();
+        for (QPointF &q : shadow)
+            q = QPointF(p.x() + 7 + q.x() * 0.2 * height, p.y() + 2 + q.y() * 0.055 * height);
+        painter.drawPolygon(shadow);
+        if (selected) draw_ring(painter, p);
+        const QRectF target(p.x() - width / 2, p.y() - height, width, height);
+        if (!s.sheet) {
+            stand_in(painter, p, identity, d, height);
+        } else if (s.mirrored) {
+            painter.save();
+            painter.translate(2 * p.x(), 0);
+            painter.scale(-1, 1);
+            painter.drawImage(target, *s.sheet, s.region);
+            painter.restore();
+        } else {
+            painter.drawImage(target, *s.sheet, s.region);
+        }
     }
 
     if (selected) {
@@ -292,8 +446,15 @@ void town_painter::stand_in(QPainter &painter, QPointF p, int identity, int d, d
 }
 
 void town_painter::tag(QPainter &painter, const QString &text, QPointF p, const QColor &colour) {
-    const QFontMetricsF metrics(tag_font_, painter.device());
-    const double width = metrics.horizontalAdvance(text) + 20;
+    const double scale = pixel_scale(painter);
+    if (scale > 0) {
+        const tag_image &tag = tag_picture(text, colour, scale);
+        draw_unscaled(painter,
+                      QRectF(QPointF(p.x() - tag.width / 2, p.y() - 25), QSizeF(tag.image.size()) / scale),
+                      tag.image);
+        return;
+    }
+    const double width = QFontMetricsF(tag_font_).horizontalAdvance(text) + 20;
     painter.setPen(Qt::NoPen);
     painter.setBrush(TAG_BOX);
     painter.drawRoundedRect(QRectF(p.x() - width / 2, p.y() - 25, width, 27), 6, 6);
@@ -325,27 +486,22 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
         painter.fillRect(canvas, GROUND);
         return;
     }
-    const QTransform t = painter.worldTransform();
-    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) {
+    if (pixel_scale(painter) <= 0) {
         painter.drawImage(canvas, *it);
         return;
     }
-    // Scale the picture once to the pixels it covers; later frames copy it unscaled.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QRect device = t.mapRect(canvas).toAlignedRect();
-    const QSize pixels(qRound(device.width() * ratio), qRound(device.height() * ratio));
+    // Scale the picture once to the pixels it covers; later frames copy it.
+    const QTransform &device = painter.deviceTransform();
+    const QRect pixels = device.mapRect(canvas).toAlignedRect();
     const QString cache_key = key + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
                               QString::number(pixels.height());
     if (scaled_key_ != cache_key) {
-        scaled_ =
-            pixels == it->size() ? *it : it->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled_.setDevicePixelRatio(ratio);
+        scaled_ = pixels.size() == it->size()
+                      ? *it
+                      : it->scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled_key_ = cache_key;
     }
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(device.topLeft(), scaled_);
-    painter.restore();
+    draw_unscaled(painter, canvas, scaled_);
 }
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {

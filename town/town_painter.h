@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 
 #include <array>
 
@@ -66,7 +67,41 @@ class town_painter {
     QFont font_;
     QFont tag_font_;
 
-    // The background scaled once to the device, so each frame is a plain copy.
+    // Pictures scaled once to the pixels they cover, so a frame only copies them. Sizes change as
+    // people walk up and down the street; the caches are simply emptied when they grow large.
+    // A figure drawn at device resolution: its shadow, its sprite or both, cropped to what shows.
+    struct figure_key {
+        const QImage *sheet; // null: the shadow alone
+        QRect region;
+        bool mirrored;
+        QSize pixels;    // the sprite's size in device pixels
+        int shadow_high; // device height the shadow is made for; 0 for none
+        double scale;
+        bool operator==(const figure_key &) const = default;
+    };
+    struct figure_image {
+        QImage image;
+        QPointF foot; // where the foot point falls in the image, in device pixels
+    };
+    struct tag_key {
+        QString text;
+        QRgb colour;
+        double scale;
+        bool operator==(const tag_key &) const = default;
+    };
+    struct tag_image {
+        QImage image;
+        double width = 0;
+    };
+    friend size_t qHash(const figure_key &k, size_t seed);
+    friend size_t qHash(const tag_key &k, size_t seed);
+    const figure_image &figure(const figure_key &key);
+    void draw_figure(QPainter &painter, QPointF p, const figure_key &key);
+    const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
+    void clear_caches();
+
     QString scaled_key_;
     QImage scaled_;
+    QHash<figure_key, figure_image> figures_;
+    QHash<tag_key, tag_image> tags_;
 };

@@ -1,0 +1,239 @@
+// Town figures: A* corner to corner on every chapter's grid, rebuilding all eight chapters, and one
+// frame (tick and painting the street with everyone in it) against painting the background alone.
+// Usage: bench_town [resource folder]; without pictures there, small generated ones stand in.
+#include "content/content.h"
+#include "platform/resource_tree.h"
+#include "town/path_search.h"
+#include "town/town_painter.h"
+#include "town/town_v2.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Pictures of the real sizes: a noisy 1600 by 900 street and avatar sheets of 96 by 192 figures.
+void make_pictures(const QString &root) {
+    QDir().mkpath(root + "/assets/environments");
+    QDir().mkpath(root + "/assets/avatars");
+    QRandomGenerator rng(11);
+    QImage street(1600, 900, QImage::Format_RGB32);
+    for (int y = 0; y < 900; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(street.scanLine(y));
+        for (int x = 0; x < 1600; ++x)
+            line[x] = qRgb(60 + (x * 7 + y) % 90, 90 + int(rng.bounded(40)), 70 + (y / 9) % 60);
+    }
+    street.save(root + "/assets/environments/street.png");
+    QJsonObject regions;
+    for (int id = 0; id < 40; ++id) {
+        QImage sheet(4 * 96, 5 * 192, QImage::Format_ARGB32);
+        sheet.fill(Qt::transparent);
+        QPainter p(&sheet);
+        p.setRenderHint(QPainter::Antialiasing);
+        QJsonObject poses;
+        const char *const names[] = {"idle", "0", "1", "2", "3"};
+        for (int d = 0; d < 4; ++d) {
+            for (int k = 0; k < 5; ++k) {
+                const QRect r(d * 96, k * 192, 96, 192);
+                p.setBrush(QColor::fromHsv((id * 37) % 360, 160, 200));
+                p.setPen(Qt::NoPen);
+                p.drawRoundedRect(r.adjusted(24, 50, -24, -4), 12, 12);
+                p.setBrush(QColor(230, 190, 160));
+                p.drawEllipse(QPoint(r.center().x(), r.top() + 30), 20, 22);
+                poses.insert(QStringLiteral("%1_%2").arg(d).arg(names[k]), QJsonArray{r.x(), r.y(), 96, 192});
+            }
+        }
+        p.end();
+        sheet.save(root + town_painter::avatar_path(id).prepend('/'));
+        regions.insert(QString::number(id), poses);
+    }
+    QFile f(root + "/assets/avatars/regions.json");
+    f.open(QIODevice::WriteOnly);
+    f.write(QJsonDocument(regions).toJson(QJsonDocument::Compact));
+
+    // Legacy sheets for the chapter 1 keepers: identities 2 and 3, every direction, standing and walking.
+    QDir().mkpath(root + "/assets/characters");
+    QImage legacy(4 * 96, 2 * 192, QImage::Format_ARGB32);
+    legacy.fill(Qt::transparent);
+    QPainter p(&legacy);
+    p.setPen(Qt::NoPen);
+    QJsonObject frames;
+    for (int d = 0; d < 4; ++d) {
+        for (int identity : {2, 3}) {
+            const QRect r(d * 96, (identity - 2) * 192, 96, 192);
+            p.setBrush(QColor(120, 80 + 40 * identity, 60));
+            p.drawRoundedRect(r.adjusted(24, 50, -24, -4), 12, 12);
+            for (const char *frame : {"idle", "0", "1"})
+                frames.insert(QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(frame),
+                              QJsonArray{r.x(), r.y(), r.width(), r.height()});
+        }
+    }
+    p.end();
+    frames.insert(QStringLiteral("0_0_idle"), QJsonArray{0, 0, 96, 192});
+    for (const char *sheet : {"people", "men", "idle"})
+        legacy.save(root + "/assets/characters/" + sheet + ".png");
+    QFile table(root + "/assets/characters/regions.json");
+    table.open(QIODevice::WriteOnly);
+    table.write(QJsonDocument(frames).toJson(QJsonDocument::Compact));
+}
+
+// Free cells reachable from the spawn point nearest the top left and the bottom right corners.
+std::pair<QPoint, QPoint> far_corners(const walk_grid &grid, int chapter) {
+    const QPoint spawn = town_map::cell(content::spawn_for(chapter));
+    QPoint best_low = spawn, best_high = spawn;
+    for (int y = 0; y < town_map::ROWS; ++y) {
+        for (int x = 0; x < town_map::COLUMNS; ++x) {
+            if (grid.solid(x, y)) continue;
+            if (path_search::find_path(grid, spawn, {x, y}).isEmpty()) continue;
+            if (x + y < best_low.x() + best_low.y()) best_low = {x, y};
+            if (x + y > best_high.x() + best_high.y()) best_high = {x, y};
+        }
+    }
+    return {best_low, best_high};
+}
+
+void path_figures() {
+    double worst = 0;
+    int worst_chapter = 0;
+    for (int chapter = 1; chapter <= 8; ++chapter) {
+        content::set_chapter(chapter);
+        const walk_grid grid = build_grid(chapter);
+        const auto [from, to] = far_corners(grid, chapter);
+        std::vector<double> runs;
+        qsizetype points = 0;
+        for (int i = 0; i < 400; ++i) {
+            QElapsedTimer t;
+            t.start();
+            points = path_search::find_path(grid, from, to).size();
+            runs.push_back(t.nsecsElapsed() / 1000.0);
+        }
+        const double m = median(runs);
+        std::printf("A* chapter %d, (%d,%d) to (%d,%d), %lld points: median %.1f us\n", chapter, from.x(),
+                    from.y(), to.x(), to.y(), static_cast<long long>(points), m);
+        if (m > worst) {
+            worst = m;
+            worst_chapter = chapter;
+        }
+    }
+    std::printf("A* corner to corner, busiest grid (chapter %d): %.1f us (target < 200 us)\n", worst_chapter,
+                worst);
+}
+
+void configure_figures() {
+    town_v2 town;
+    town.start();
+    std::vector<double> runs;
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer t;
+        t.start();
+        for (int chapter = 1; chapter <= 8; ++chapter) {
+            content::set_chapter(chapter);
+            town.configure_chapter();
+        }
+        runs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("configure_chapter, all eight chapters: median %.2f ms (target < 20 ms)\n", median(runs));
+}
+
+void frame_figures() {
+    content::set_chapter(1);
+    town_painter painter;
+    painter.load();
+    town_v2 town;
+    town.set_avatar(3);
+    town.start();
+    QList<peer_record> peers;
+    QRandomGenerator rng(5);
+    for (int i = 0; i < 20; ++i)
+        peers << peer_record{i + 1,
+                             200.0 + rng.bounded(1200),
+                             460.0 + rng.bounded(300),
+                             false,
+                             0,
+                             0,
+                             int(rng.bounded(20)),
+                             QStringLiteral("learner%1").arg(i + 1)};
+    town.set_online_players(peers);
+    town.walk_to({1300, 560});
+
+    // Background alone and whole frames alternate, so both see the same machine.
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&](bool whole) {
+        QElapsedTimer t;
+        t.start();
+        if (whole) town.tick(1.0 / 60);
+        QPainter p(&frame);
+        p.scale(1920.0 / 1600, 1080.0 / 900);
+        if (whole)
+            painter.paint(p, town);
+        else
+            painter.paint_background(p, town);
+        p.end();
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (int i = 0; i < 30; ++i)
+        paint(true); // warm up: glyphs, scaled pictures
+    // The background back to back, then alternating with whole frames so both see the same caches.
+    std::vector<double> alone, backgrounds, frames;
+    for (int i = 0; i < 300; ++i)
+        alone.push_back(paint(false));
+    for (int i = 0; i < 600; ++i) {
+        backgrounds.push_back(paint(false));
+        frames.push_back(paint(true));
+        // Peers report new spots now and then, as presence does.
+        if (i % 90 == 0) {
+            for (auto &peer : peers)
+                peer.x = std::clamp(peer.x + rng.bounded(60) - 30.0, 150.0, 1450.0);
+            town.set_online_players(peers);
+        }
+    }
+    const double whole = median(frames);
+    std::printf("frame at 1920x1080 (tick + street, 4 keepers, 2 walkers, player, 20 peers): median %.2f ms "
+                "(target < 4 ms)\n",
+                whole);
+    std::printf(
+        "background alone, back to back: median %.2f ms; frame / background = %.2f (target within 2x)\n",
+        median(alone), whole / median(alone));
+    std::printf("background alone, alternating with frames: median %.2f ms; frame / background = %.2f\n",
+                median(backgrounds), whole / median(backgrounds));
+    std::printf("decoded pictures: %.1f MB\n", painter.picture_bytes() / 1048576.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QTemporaryDir generated;
+    QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (root.isEmpty() || !QFile::exists(root + "/assets/environments/street.png")) {
+        make_pictures(generated.path());
+        root = generated.path();
+        std::printf("pictures: generated stand-ins (pass a resource folder with the real ones)\n");
+    } else {
+        std::printf("pictures: %s\n", qPrintable(root));
+    }
+    resource_tree::init(root);
+    path_figures();
+    configure_figures();
+    frame_figures();
+    resource_tree::shutdown();
+    return 0;
+}
