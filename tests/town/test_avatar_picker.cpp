@@ -7,10 +7,14 @@
 #include "town/town_v2.h"
 
 #include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -277,6 +281,43 @@ class test_avatar_picker : public QObject {
         QTest::touchEvent(root.host.windowHandle(), screen).press(0, at);
         QTest::touchEvent(root.host.windowHandle(), screen).release(0, at + QPoint(3, 2));
         QCOMPARE(picker->candidate, 8);
+    }
+
+    void swipes_are_measured_on_the_canvas_of_a_scaled_stage_data() {
+        QTest::addColumn<bool>("touch");
+        QTest::addRow("mouse") << false;
+        QTest::addRow("touch") << true;
+    }
+    void swipes_are_measured_on_the_canvas_of_a_scaled_stage() {
+        QFETCH(bool, touch);
+        // The canvas shown at half size: 40 window pixels are 80 canvas units.
+        picker_root root(30, 6);
+        root.host.hide();
+        QGraphicsScene scene;
+        QGraphicsProxyWidget *proxy = scene.addWidget(&root.host);
+        // The root stays the test's own, even when a check below fails.
+        const auto hand_back = qScopeGuard([proxy] { proxy->setWidget(nullptr); });
+        root.host.show();
+        QGraphicsView view(&scene);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(800, 450);
+        view.show();
+        view.fitInView(proxy, Qt::KeepAspectRatio);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        avatar_picker *picker = root.open();
+        const QPoint from = view.mapFromScene(QPointF(700, 250));
+        const QPoint to = from + QPoint(40, 0);
+        if (touch) {
+            static QPointingDevice *screen = QTest::createTouchDevice();
+            QTest::touchEvent(view.windowHandle(), screen).press(0, from);
+            QTest::touchEvent(view.windowHandle(), screen).release(0, to);
+        } else {
+            QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+        }
+        QCOMPARE(picker->candidate, 4);
     }
 
     void drag_that_starts_on_a_portrait_does_not_pick_it() {
