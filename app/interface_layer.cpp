@@ -8,6 +8,9 @@
 interface_layer::interface_layer(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Pointer moves over empty parts go on to the town for its hover; a widget without tracking
+    // would swallow them.
+    setMouseTracking(true);
 }
 
 void interface_layer::clear() {

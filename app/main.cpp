@@ -35,7 +35,6 @@ int main(int argc, char **argv) {
     std::function<void()> start_root;
     start_root = [&] {
         auto *root = new main_v2(host, &view);
-        root->full_screen_toggle = [&view] { view.toggle_full_screen(); };
         // A restart builds a fresh root once the old one has finished its current event.
         QObject::connect(
             root, &main_v2::restart_requested, &view,

@@ -29,6 +29,7 @@
 main_v2::main_v2(platform::host host, ::stage *view, QWidget *parent)
     : main(parent), host_(std::move(host)), view_(view) {
     setFixedSize(1600, 900);
+    if (view_) full_screen_toggle = [this] { view_->toggle_full_screen(); };
     frame_timer_.setInterval(16);
     frame_timer_.setTimerType(Qt::PreciseTimer);
     connect(&frame_timer_, &QTimer::timeout, this, [this] {

@@ -4,6 +4,7 @@
 
 #include "activities/speech.h"
 #include "content/content.h"
+#include "platform/web_bridge.h"
 #include "town/town_v2.h"
 
 #include <QAbstractButton>
@@ -263,6 +264,109 @@ class test_frame : public QObject {
         o.saved_profile = "{not json";
         game g(o);
         QCOMPARE(g.toast(), QStringLiteral("The save could not be read. A fresh session is open."));
+    }
+
+    void offline_start_passes_the_gate_then_the_picker() {
+        // An earlier save: the birth date is never saved, so the gate comes again.
+        app_test::options o;
+        o.saved_profile = R"({"schema": 1, "declared_age": 30, "avatar": 3})";
+        game g(o);
+        main_v2 &r = *g.root;
+        QVERIFY(r.age_required);
+        QVERIFY(r.age_overlay);
+        QVERIFY(r.town->locked);
+        r.show_tab(QStringLiteral("tasks"));
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        r.submit_age(30);
+        QApplication::processEvents();
+        QVERIFY(!r.age_required);
+        QVERIFY(r.choosing_avatar);
+        QVERIFY(r.town->locked);
+        // The root's own keys are off while the picker is open.
+        g.key(Qt::Key_Escape);
+        QVERIFY(r.choosing_avatar);
+        g.key(Qt::Key_Return);
+        QVERIFY(!r.choosing_avatar);
+        QVERIFY(!r.town->locked);
+        QCOMPARE(r.profile->avatar, 3);
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+    }
+
+    void window_of_any_shape_keeps_the_canvas_whole() {
+        game g;
+        g.enter_town();
+        for (const QSize size : {QSize(500, 1400), QSize(2400, 300), QSize(1600, 900)}) {
+            g.view->resize(size);
+            QApplication::processEvents();
+            const QTransform m = g.view->transform();
+            QCOMPARE(m.m11(), m.m22());
+            // The canvas is centred and fits: both corners are inside the window.
+            const QPoint top_left = g.view->mapFromScene(QPointF(0, 0));
+            const QPoint bottom_right = g.view->mapFromScene(QPointF(1600, 900));
+            QVERIFY(top_left.x() >= 0 && top_left.y() >= 0);
+            QVERIFY(bottom_right.x() <= size.width() + 1 && bottom_right.y() <= size.height() + 1);
+            // Centred to within the view's own two-pixel fitting margin.
+            const QPoint middle = g.view->mapFromScene(QPointF(800, 450));
+            const QPoint centre = g.view->viewport()->rect().center();
+            QVERIFY(qAbs(middle.x() - centre.x()) <= 2 && qAbs(middle.y() - centre.y()) <= 2);
+        }
+    }
+
+    void f11_switches_full_screen() {
+        game g;
+        g.enter_town();
+        QVERIFY(!(g.view->windowState() & Qt::WindowFullScreen));
+        g.key(Qt::Key_F11);
+        QVERIFY(g.view->windowState() & Qt::WindowFullScreen);
+        g.key(Qt::Key_F11);
+        QVERIFY(!(g.view->windowState() & Qt::WindowFullScreen));
+    }
+
+    void clicks_and_keys_reach_the_town() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        const QPointF start = r.town->player;
+        // A click on a panel never walks.
+        g.click({600, 40});
+        QVERIFY(r.town->route.isEmpty());
+        // A solid spot (the square's garden) does not move the player.
+        g.click({800, 550});
+        QVERIFY(r.town->route.isEmpty());
+        // Plain ground does.
+        g.click({900, 700});
+        QVERIFY(!r.town->route.isEmpty());
+        // A walking key held for a second cancels the walk and steps 125 pixels.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(g.view.get(), &down);
+        g.frames(60);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(g.view.get(), &up);
+        g.frames(5);
+        QVERIFY(r.town->route.isEmpty());
+        QVERIFY2(qAbs(start.x() - r.town->player.x() - 125) < 10,
+                 qPrintable(QString::number(r.town->player.x())));
+        // The pointer over the market's building is the hovered venue.
+        QTest::mouseMove(g.view->viewport(), g.view->mapFromScene(QPointF(300, 300)));
+        g.frames(1);
+        QCOMPARE(r.town->hover_venue, QStringLiteral("market"));
+    }
+
+    void exit_leaves_for_the_site_in_the_web_build() {
+        game g;
+        g.enter_town();
+        platform::host web = g.root->host();
+        web.kind = platform::kind::web;
+        auto page = std::make_shared<fake_web_bridge>();
+        web.web = page;
+        main_v2 root(web, nullptr);
+        root.exit_game();
+        QCOMPARE(page->navigations, QStringList{QStringLiteral("/kelvano/")});
+
+        bool ended = false;
+        g.root->exit_handler = [&ended] { ended = true; };
+        g.button(QStringLiteral("×"))->click();
+        QVERIFY(ended);
     }
 
     void missing_module_screen() {
