@@ -2,6 +2,8 @@
 // tasks and settings tabs, saving, and the root's own keys.
 #include "app/main.h"
 
+#include "activities/discovery.h"
+#include "activities/word_game.h"
 #include "app/interface_layer.h"
 #include "app/ui_font.h"
 #include "content/chapter_content.h"
@@ -245,17 +247,12 @@ void main::show_tab(const QString &tab) {
 void main::render_tasks() {
     heading(t(QStringLiteral("★ Keşif görevleri · Ekstra puan"),
               QStringLiteral("★ Discovery quests · Bonus points")));
-    const QJsonObject quests = module_manager::data().value(QStringLiteral("quests")).toObject();
-    const bool en = language() == QLatin1String("en");
-    for (const QString &id : quests.keys()) {
-        if (chapter_content::quest_chapter(id) != content::chapter()) continue;
-        const QJsonObject q = quests.value(id).toObject();
-        const int state = profile->discovery.value(id, 0);
-        side->addWidget(
-            label((state == 3 ? QStringLiteral("✓ ") : QStringLiteral("★ ")) +
-                      q.value(en ? QStringLiteral("title_en") : QStringLiteral("title_tr")).toString() +
-                      QStringLiteral(" · +") + QString::number(q.value(QStringLiteral("points")).toInt()),
-                  20));
+    for (const QString &id : discovery::chapter_quests(content::chapter())) {
+        const discovery::quest_record q = discovery::find(id);
+        const int state = discovery::state(*profile, id);
+        side->addWidget(label((state == 3 ? QStringLiteral("✓ ") : QStringLiteral("★ ")) +
+                                  q.title(language()) + QStringLiteral(" · +") + QString::number(q.points),
+                              20));
         if (state != 3) add_quest_button(id, state);
     }
 
@@ -381,27 +378,7 @@ void main::show_points(double value) {
 }
 
 int main::mastered_words() const {
-    if (!profile) return 0;
-    // A word counts once its level's chapters are open and it has three correct answers.
-    auto available = [this](int level) {
-        const auto &p = *profile;
-        if (level <= 7) return true;
-        if (!p.chapter_unlocked(3)) return false;
-        if (level <= 10) return true;
-        if (level <= 12) return p.chapter_unlocked(4);
-        if (level <= 14) return p.chapter_unlocked(5);
-        if (level <= 17) return p.chapter_unlocked(6);
-        if (level <= 21) return p.chapter_unlocked(7);
-        return p.chapter_unlocked(8);
-    };
-    int count = 0;
-    for (const auto &entry : module_manager::data().value(QStringLiteral("words")).toArray()) {
-        const QJsonArray e = entry.toArray();
-        const QString id = e.at(0).toString();
-        if (id.isEmpty() || !available(e.at(2).toInt(1))) continue;
-        if (profile->word_progress.value(id).correct >= 3) ++count;
-    }
-    return count;
+    return profile ? int(word_game::mastered(*profile).size()) : 0;
 }
 
 void main::tick_frame(double dt) {
