@@ -32,18 +32,7 @@ int main(int argc, char **argv) {
 
     stage view;
     view.setWindowTitle(QStringLiteral("Kelvano"));
-    std::function<void()> start_root;
-    start_root = [&] {
-        auto *root = new main_v2(host, &view);
-        // A restart builds a fresh root once the old one has finished its current event.
-        QObject::connect(
-            root, &main_v2::restart_requested, &view,
-            [&] { QMetaObject::invokeMethod(&view, start_root, Qt::QueuedConnection); },
-            Qt::QueuedConnection);
-        view.set_root(root);
-        root->start();
-    };
-    start_root();
+    main_v2::show_on(view, host);
     view.show();
     return app.exec();
 }

@@ -46,6 +46,17 @@ main_v2::~main_v2() {
     if (view_) view_->removeEventFilter(this);
 }
 
+main_v2 *main_v2::show_on(::stage &view, const platform::host &host) {
+    auto *root = new main_v2(host, &view);
+    // Queued: the old root finishes the event that asked for the restart before it goes.
+    connect(
+        root, &main_v2::restart_requested, &view, [&view, host] { show_on(view, host); },
+        Qt::QueuedConnection);
+    view.set_root(root);
+    root->start();
+    return root;
+}
+
 void main_v2::start() {
     const startup::options opts = startup::parse(host_.arguments);
     // The export probe never reaches the root: main() runs it before any window exists.

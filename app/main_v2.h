@@ -1,11 +1,13 @@
 // The application root: runs the start-up, creates and owns every component, runs the one frame
 // loop, and shows the missing-module screen when the course cannot be mounted.
 //
-// Frame order, every frame with the elapsed seconds dt:
+// Frame order, every frame with the elapsed seconds dt (docs/architecture.md keeps the full list):
 //   1. the speech player (ends lines, starts the next of a sequence)
 //   2. the town (ride timer, walking, peers, approach, street walkers, hover; raises its events)
 //   3. the frame (notice timer and idle hint, status count-up, bubble heights and tails)
 //   4. the QA probe, when attached (it sees the frame the learner would see)
+// The account client, the social client, the notifications and the updater join between 1 and 3
+// as they come.
 #pragma once
 
 #include "app/main.h"
@@ -27,6 +29,10 @@ class main_v2 : public main {
   public:
     // The root shown on a stage; the stage gives the window for full screen and keys.
     main_v2(platform::host host, ::stage *view, QWidget *parent = nullptr);
+
+    // Puts a new root on the stage and starts it; when the root asks for a restart (the missing
+    // module has been installed) a fresh root replaces it and runs the whole start-up again.
+    static main_v2 *show_on(::stage &view, const platform::host &host);
     ~main_v2() override;
 
     // The start-up sequence; the frame loop runs from then on.

@@ -13,6 +13,10 @@
 
 namespace app_test {
 
+QByteArray fixture_catalog() {
+    return R"({"en-tr": {"sha256": "00", "url": "https://x.invalid/kelvano/modules/en-tr.pck", "bytes": 10}})";
+}
+
 QByteArray fixture_course() {
     return test_support::read_file(QStringLiteral(KELVANO_APP_FIXTURES "/course.json"));
 }
@@ -20,8 +24,7 @@ QByteArray fixture_course() {
 game::game(options opts) {
     if (opts.course) {
         // The module's folder inside the resource tree counts as mounted.
-        box.put_catalog(
-            R"({"en-tr": {"sha256": "00", "url": "https://x.invalid/kelvano/modules/en-tr.pck", "bytes": 10}})");
+        box.put_catalog(fixture_catalog());
         box.put(QStringLiteral("modules/en-tr/course.json"), fixture_course());
         if (opts.recordings) {
             const QByteArray tone =
@@ -39,10 +42,8 @@ game::game(options opts) {
     platform::set_current(host);
     view = std::make_unique<stage>();
     view->resize(1600, 900);
-    root = new main_v2(host, view.get());
-    view->set_root(root);
     view->show();
-    root->start();
+    root = main_v2::show_on(*view, host);
     root->set_frame_loop(false);
 }
 

@@ -47,5 +47,7 @@ class game {
 };
 
 QByteArray fixture_course();
+// A catalog entry for the course folder inside the resource tree.
+QByteArray fixture_catalog();
 
 } // namespace app_test

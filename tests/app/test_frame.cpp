@@ -393,6 +393,27 @@ class test_frame : public QObject {
         QVERIFY(!r.handle_key(&escape));
     }
 
+    void a_restart_runs_the_whole_start_up_again() {
+        app_test::options o;
+        o.course = false;
+        game g(o);
+        QVERIFY(g.root->module_missing);
+        // The module arrives (as a download would leave it) and the root asks for its restart.
+        g.box.put_catalog(app_test::fixture_catalog());
+        g.box.put(QStringLiteral("modules/en-tr/course.json"), app_test::fixture_course());
+        QPointer<main_v2> old = g.root;
+        emit g.root->restart_requested();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+        g.root = qobject_cast<main_v2 *>(g.view->root());
+        QVERIFY(g.root);
+        g.root->set_frame_loop(false);
+        QVERIFY(!g.root->module_missing);
+        QVERIFY(g.root->age_required);
+        QCOMPARE(g.toast(), QStringLiteral("Welcome to Çınar Meydanı. Click the ground and explore a shop."));
+    }
+
     void missing_module_line_on_standard_output() {
         // The game copied to a folder of its own has neither resources nor a pack beside it.
         QTemporaryDir dir;
