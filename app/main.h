@@ -95,6 +95,9 @@ class main : public app_host {
     // --- Input and frame ---
     // The root's own keys, seen before the interface's widgets; true when the key is consumed.
     bool handle_key(QKeyEvent *event);
+    // 1, 2 or 3 for the number row's first three keys by position (0 for anything else).
+    static int digit_key(int key, Qt::KeyboardModifiers modifiers, quint32 scan_code,
+                         const QString &platform);
     // The per-frame work of the frame: notice timer, status count-up, bubble fitting and tails.
     void tick_frame(double dt);
 

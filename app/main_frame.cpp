@@ -15,6 +15,7 @@
 #include "town/town_v2.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QKeyEvent>
@@ -32,35 +33,6 @@ namespace {
 const QStringList DRAWN_TABS = {QStringLiteral("quests"), QStringLiteral("tasks"), QStringLiteral("profile"),
                                 QStringLiteral("conversation")};
 
-// Key positions of the main keyboard row 1..3 (X11 key codes), so other layouts still answer by position.
-constexpr quint32 SCAN_1 = 10, SCAN_2 = 11, SCAN_3 = 12;
-
-int digit_position(const QKeyEvent *event) {
-    if (event->modifiers() & Qt::KeypadModifier) return 0;
-    switch (event->nativeScanCode()) {
-    case SCAN_1:
-        return 1;
-    case SCAN_2:
-        return 2;
-    case SCAN_3:
-        return 3;
-    case 0:
-        break; // synthetic events carry no position: fall back to the key itself
-    default:
-        return 0;
-    }
-    switch (event->key()) {
-    case Qt::Key_1:
-        return 1;
-    case Qt::Key_2:
-        return 2;
-    case Qt::Key_3:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -72,6 +44,28 @@ QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
 }
 
 } // namespace
+
+// The number row by key position, so other layouts still answer (an AZERTY "&" is the 1 key). Where
+// the platform's scan codes are not known, the key itself.
+int main::digit_key(int key, Qt::KeyboardModifiers modifiers, quint32 scan, const QString &platform) {
+    if (modifiers & Qt::KeypadModifier) return 0;
+    if (scan != 0) {
+        // X11 and Wayland report evdev codes plus 8; Windows its set-1 scan codes.
+        if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+            return scan >= 10 && scan <= 12 ? int(scan) - 9 : 0;
+        if (platform == QLatin1String("windows")) return scan >= 2 && scan <= 4 ? int(scan) - 1 : 0;
+    }
+    switch (key) {
+    case Qt::Key_1:
+        return 1;
+    case Qt::Key_2:
+        return 2;
+    case Qt::Key_3:
+        return 3;
+    default:
+        return 0;
+    }
+}
 
 main::main(QWidget *parent) : app_host(parent) {}
 
@@ -410,7 +404,8 @@ bool main::handle_key(QKeyEvent *event) {
         if (full_screen_toggle) full_screen_toggle();
         return true;
     }
-    const int digit = digit_position(event);
+    const int digit =
+        digit_key(event->key(), event->modifiers(), event->nativeScanCode(), QGuiApplication::platformName());
     if (digit > 0 && active_tab == QLatin1String("conversation") && !typed_mode && !answered) {
         const QJsonArray choices = current_step().value(QStringLiteral("choices")).toArray();
         if (digit <= choices.size()) {

@@ -257,6 +257,31 @@ class test_conversation : public QObject {
         QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 2);
     }
 
+    void digits_by_key_position_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<quint32>("scan");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("digit");
+        QTest::addRow("X11 1") << int(Qt::Key_1) << 0 << 10u << "xcb" << 1;
+        QTest::addRow("X11 AZERTY & is the 1 key") << int(Qt::Key_Ampersand) << 0 << 10u << "xcb" << 1;
+        QTest::addRow("X11 3") << int(Qt::Key_3) << 0 << 12u << "xcb" << 3;
+        QTest::addRow("X11 4 is no reply") << int(Qt::Key_4) << 0 << 13u << "xcb" << 0;
+        QTest::addRow("Wayland 2") << int(Qt::Key_2) << 0 << 11u << "wayland" << 2;
+        QTest::addRow("Windows 2") << int(Qt::Key_2) << 0 << 3u << "windows" << 2;
+        QTest::addRow("keypad 1") << int(Qt::Key_1) << int(Qt::KeypadModifier) << 87u << "xcb" << 0;
+        QTest::addRow("no scan code: the key") << int(Qt::Key_2) << 0 << 0u << "offscreen" << 2;
+        QTest::addRow("unknown platform: the key") << int(Qt::Key_3) << 0 << 4u << "cocoa" << 3;
+    }
+    void digits_by_key_position() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(quint32, scan);
+        QFETCH(QString, platform);
+        QFETCH(int, digit);
+        QCOMPARE(main::digit_key(key, Qt::KeyboardModifiers(modifiers), scan, platform), digit);
+    }
+
     void three_steps_finish_the_venue() {
         game g;
         g.enter_town();
