@@ -67,16 +67,38 @@ const QPolygonF &unit_ellipse() {
     return shape;
 }
 
-QImage load_picture(const QString &path) {
-    bool ok = false;
-    const QByteArray bytes = resource_tree::read(path, &ok);
-    if (!ok) return {};
+bool opaque(const QImage &image) {
+    if (!image.hasAlphaChannel()) return true;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
+    }
+    return true;
+}
+
+QImage decode(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return {};
     QImage image = QImage::fromData(bytes);
     if (image.isNull()) return {};
-    // The formats the raster engine copies and blends fastest.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+    // The formats the raster engine copies and blends fastest; an opaque picture stored with an alpha
+    // channel is copied, not blended.
+    return image.convertToFormat(opaque(image) ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
+
+QByteArray read_bytes(const QString &path) {
+    bool ok = false;
+    const QByteArray bytes = resource_tree::read(path, &ok);
+    return ok ? bytes : QByteArray();
+}
+
+QImage load_picture(const QString &path) {
+    return decode(read_bytes(path));
+}
+
+// Decoded backgrounds kept at once: the street and the interiors last entered.
+constexpr int DECODED_ENVIRONMENTS = 3;
 
 QJsonObject load_object(const QString &path) {
     bool ok = false;
@@ -194,10 +216,13 @@ QString town_painter::avatar_path(int id) {
 }
 
 void town_painter::load() {
+    // Pictures are read once; the big ones stay compressed until they are drawn, so a town that has
+    // shown every interior does not hold every interior decoded.
     environments_.clear();
+    decoded_.clear();
     for (const QString &id : environment_ids()) {
-        QImage image = load_picture(environment_path(id));
-        if (!image.isNull()) environments_.insert(id, image);
+        const QByteArray bytes = read_bytes(environment_path(id));
+        if (!bytes.isEmpty()) environments_.insert(id, bytes);
     }
     people_ = load_picture(QStringLiteral("assets/characters/people.png"));
     men_ = load_picture(QStringLiteral("assets/characters/men.png"));
@@ -214,7 +239,9 @@ void town_painter::load() {
 
     const QJsonObject regions = load_object(QStringLiteral("assets/avatars/regions.json"));
     for (int id = 0; id < avatar_catalog::COUNT; ++id) {
-        avatars_[id] = load_picture(avatar_path(id));
+        avatar_files_[id] = read_bytes(avatar_path(id));
+        avatars_[id] = QImage();
+        avatar_decoded_[id] = false;
         avatar_regions_[id].clear();
         const QJsonObject poses = regions.value(QString::number(id)).toObject();
         for (auto it = poses.begin(); it != poses.end(); ++it) {
@@ -335,11 +362,37 @@ const town_painter::tag_image &town_painter::tag_picture(const QString &text, co
 qint64 town_painter::picture_bytes() const {
     qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus_.sizeInBytes() +
                    scaled_.sizeInBytes();
-    for (const QImage &image : environments_)
-        total += image.sizeInBytes();
-    for (const QImage &image : avatars_)
-        total += image.sizeInBytes();
+    for (const QByteArray &bytes : environments_)
+        total += bytes.size();
+    for (const auto &entry : decoded_)
+        total += entry.second.sizeInBytes();
+    for (int id = 0; id < avatar_catalog::COUNT; ++id)
+        total += avatars_[id].sizeInBytes() + avatar_files_[id].size();
     return total;
+}
+
+const QImage *town_painter::environment(const QString &id) const {
+    for (auto it = decoded_.begin(); it != decoded_.end(); ++it) {
+        if (it->first != id) continue;
+        if (it != decoded_.begin()) decoded_.splice(decoded_.begin(), decoded_, it);
+        return &decoded_.front().second;
+    }
+    const auto bytes = environments_.constFind(id);
+    if (bytes == environments_.constEnd()) return nullptr;
+    QImage image = decode(*bytes);
+    if (image.isNull()) return nullptr;
+    decoded_.emplace_front(id, std::move(image));
+    while (int(decoded_.size()) > DECODED_ENVIRONMENTS)
+        decoded_.pop_back();
+    return &decoded_.front().second;
+}
+
+const QImage &town_painter::avatar_sheet(int id) const {
+    if (!avatar_decoded_[id]) {
+        avatars_[id] = decode(avatar_files_[id]);
+        avatar_decoded_[id] = true;
+    }
+    return avatars_[id];
 }
 
 int town_painter::direction_id(QPointF d) {
@@ -349,7 +402,7 @@ int town_painter::direction_id(QPointF d) {
 
 // ---- people ----
 
-town_painter::sprite town_painter::sprite_for(int identity, int d, double phase, bool avatar_sheet,
+town_painter::sprite town_painter::sprite_for(int identity, int d, double phase, bool from_avatar,
                                               bool *skip) const {
     sprite s;
     const QString legacy_key = phase == 0
@@ -357,15 +410,15 @@ town_painter::sprite town_painter::sprite_for(int identity, int d, double phase,
                                    : QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(int(phase) % 2);
     const auto found = legacy_.constFind(legacy_key);
     // A legacy figure the table lacks is not drawn; without any table the stand-in shows instead.
-    *skip = !avatar_sheet && legacy_loaded_ && found == legacy_.constEnd();
+    *skip = !from_avatar && legacy_loaded_ && found == legacy_.constEnd();
     if (*skip) return s;
     s.region = found != legacy_.constEnd() ? *found : legacy_.value(QStringLiteral("0_0_idle"));
     s.sheet = phase == 0 ? &idle_ : (identity % 2 != 0 ? &men_ : &people_);
-    if (avatar_sheet) {
+    if (from_avatar) {
         const int id = std::clamp(identity, 0, avatar_catalog::COUNT - 1);
         const QString key = QString::number(d) + QLatin1Char('_') + town_v2::gait_pose(id, phase);
         s.region = avatar_regions_[id].value(key);
-        s.sheet = &avatars_[id];
+        s.sheet = &avatar_sheet(id);
         s.mirrored = avatar_catalog::mirrored(id, key);
     }
     if (s.sheet->isNull() || s.region.isEmpty() || !s.sheet->rect().contains(s.region)) s.sheet = nullptr;
@@ -375,11 +428,11 @@ town_painter::sprite town_painter::sprite_for(int identity, int d, double phase,
 void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF direction, double phase,
                           bool selected, double height, bool is_traveller) {
     const int d = direction_id(direction);
-    const bool avatar_sheet = selected || is_traveller;
+    const bool from_avatar = selected || is_traveller;
     bool skip = false;
-    const sprite s = sprite_for(identity, d, phase, avatar_sheet, &skip);
+    const sprite s = sprite_for(identity, d, phase, from_avatar, &skip);
     if (skip) return;
-    if (avatar_sheet && identity >= avatar_catalog::YOUTH_BASE) height *= 0.84;
+    if (from_avatar && identity >= avatar_catalog::YOUTH_BASE) height *= 0.84;
     const double width = s.sheet ? height * s.region.width() / s.region.height() : height * 0.42;
 
     const double scale = pixel_scale(painter);
@@ -466,8 +519,8 @@ void town_painter::tag(QPainter &painter, const QString &text, QPointF p, const 
 QImage town_painter::avatar_portrait(int id) const {
     id = std::clamp(id, 0, avatar_catalog::COUNT - 1);
     const QRect region = avatar_regions_[id].value(QStringLiteral("0_idle"));
-    if (!avatars_[id].isNull() && !region.isEmpty() && avatars_[id].rect().contains(region))
-        return avatars_[id].copy(region);
+    const QImage &sheet = avatar_sheet(id);
+    if (!sheet.isNull() && !region.isEmpty() && sheet.rect().contains(region)) return sheet.copy(region);
     QImage image(120, 280, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -480,9 +533,9 @@ QImage town_painter::avatar_portrait(int id) const {
 
 void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
     const QString key = town.interior.isEmpty() ? content::background_for(content::chapter()) : town.interior;
-    const auto it = environments_.constFind(key);
+    const QImage *it = environment(key);
     const QRectF canvas(QPointF(0, 0), town_map::SIZE);
-    if (it == environments_.constEnd()) {
+    if (!it) {
         painter.fillRect(canvas, GROUND);
         return;
     }

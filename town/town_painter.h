@@ -2,6 +2,7 @@
 // cut from their sheets, name tags and the small markers that answer the learner's input.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <QTransform>
 
 #include <array>
+#include <list>
+#include <utility>
 
 class QPainter;
 class town_v2;
@@ -44,7 +47,7 @@ class town_painter {
     static const QStringList &environment_ids();
 
     bool has_environment(const QString &id) const { return environments_.contains(id); }
-    // Roughly the memory the decoded pictures take, in bytes.
+    // Roughly the memory the pictures take now, compressed and decoded, in bytes.
     qint64 picture_bytes() const;
 
   private:
@@ -53,16 +56,22 @@ class town_painter {
         QRect region;
         bool mirrored = false;
     };
-    sprite sprite_for(int identity, int d, double phase, bool avatar_sheet, bool *skip) const;
+    sprite sprite_for(int identity, int d, double phase, bool from_avatar, bool *skip) const;
     void stand_in(QPainter &painter, QPointF p, int identity, int d, double height) const;
     void draw_interior(QPainter &painter, const town_v2 &town);
     void draw_street(QPainter &painter, const town_v2 &town);
 
-    QHash<QString, QImage> environments_;
+    const QImage *environment(const QString &id) const;
+    const QImage &avatar_sheet(int id) const;
+
+    QHash<QString, QByteArray> environments_;               // compressed, as read
+    mutable std::list<std::pair<QString, QImage>> decoded_; // most recently drawn first
     QImage people_, men_, idle_, bus_;
     bool legacy_loaded_ = false;
     QHash<QString, QRect> legacy_;
-    std::array<QImage, 40> avatars_;
+    std::array<QByteArray, 40> avatar_files_;
+    mutable std::array<QImage, 40> avatars_; // decoded on first use
+    mutable std::array<bool, 40> avatar_decoded_{};
     std::array<QHash<QString, QRect>, 40> avatar_regions_;
     QFont font_;
     QFont tag_font_;
