@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -74,8 +76,25 @@ int main(int argc, char **argv) {
                 static_cast<long long>(watcher.at_ms));
     std::printf("resident memory at the first frame: %.1f MB\n", resident_mb());
 
-    // Every background, and every interior over it, drawn at full window size.
+    // Whole frames in the town view, as the window shows them: tick, then paint.
     root->set_frame_loop(false);
+    if (root->age_required) root->submit_age(30);
+    if (root->choosing_avatar) root->choose_avatar(root->profile->avatar);
+    QApplication::processEvents();
+    std::vector<double> frame_ms;
+    for (int i = 0; i < 240; ++i) {
+        QElapsedTimer one;
+        one.start();
+        root->tick(1.0 / 60);
+        view.viewport()->repaint();
+        frame_ms.push_back(one.nsecsElapsed() / 1e6);
+    }
+    std::sort(frame_ms.begin(), frame_ms.end());
+    std::printf("whole frame in the town view at %dx%d: median %.2f ms, 95th percentile %.2f ms\n",
+                view.viewport()->width(), view.viewport()->height(), frame_ms[frame_ms.size() / 2],
+                frame_ms[frame_ms.size() * 95 / 100]);
+
+    // Every background, and every interior over it, drawn at full window size.
     int shown = 0;
     for (int chapter = 1; chapter <= 8; ++chapter) {
         content::set_chapter(chapter);
