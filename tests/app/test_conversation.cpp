@@ -23,6 +23,13 @@ void open(game &g, const QString &venue) {
     QApplication::processEvents();
 }
 
+// A learner past the first screens, talking at a venue.
+main_v2 &at_venue(game &g, const QString &venue) {
+    g.enter_town();
+    open(g, venue);
+    return *g.root;
+}
+
 // Answers the shown step right by its suggested reply.
 void answer_right(game &g) {
     const QJsonObject step = g.root->current_step();
@@ -43,9 +50,7 @@ class test_conversation : public QObject {
   private slots:
     void opening_a_venue_draws_both_bubbles() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         QCOMPARE(r.active_tab, QStringLiteral("conversation"));
         QCOMPARE(r.town->interior, QStringLiteral("market"));
         QCOMPARE(r.town->conversation_venue, QStringLiteral("market"));
@@ -132,9 +137,7 @@ class test_conversation : public QObject {
 
     void wrong_then_right_scores_nothing() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         g.button(QStringLiteral("2   Güle güle."))->click();
         QCOMPARE(
             r.feedback->text(),
@@ -165,9 +168,7 @@ class test_conversation : public QObject {
 
     void typed_variant_answers_with_the_right_reply() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         g.button(QStringLiteral("Write my own reply…"))->click();
         QApplication::processEvents();
         QVERIFY(r.typed_mode);
@@ -202,9 +203,7 @@ class test_conversation : public QObject {
 
     void first_attempt_earns_ten_points() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         g.button(QStringLiteral("Write my own reply…"))->click();
         QApplication::processEvents();
         r.answer_input->setText(QStringLiteral("elma istiyorum"));
@@ -221,9 +220,7 @@ class test_conversation : public QObject {
 
     void blank_answer_is_no_attempt() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         r._submit(QStringLiteral("   "));
         QCOMPARE(r.feedback->text(), QStringLiteral("Choose a reply or write a short answer."));
         QVERIFY(r.profile->attempts.isEmpty());
@@ -231,9 +228,7 @@ class test_conversation : public QObject {
 
     void digit_keys_pick_replies_only_when_offered() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         g.key(Qt::Key_2, QStringLiteral("2"));
         QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 1);
         QVERIFY(!r.answered);
@@ -284,9 +279,7 @@ class test_conversation : public QObject {
 
     void three_steps_finish_the_venue() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         const QStringList captions = {"Continue →", "Continue →", "Complete task →"};
         for (int stage = 0; stage < 3; ++stage) {
             QCOMPARE(r.stage, stage);
@@ -312,9 +305,7 @@ class test_conversation : public QObject {
 
     void bus_ride_finishes_the_stop_when_it_ends() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("bus"));
+        main_v2 &r = at_venue(g, QStringLiteral("bus"));
         // At an outdoor venue the two turn to each other.
         QVERIFY(r.town->facing.x() > 0);
         QVERIFY(r.town->npc_directions[3].x() < 0);
@@ -391,9 +382,7 @@ class test_conversation : public QObject {
 
     void venues_elsewhere_do_not_open() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("bakery"));
+        main_v2 &r = at_venue(g, QStringLiteral("bakery"));
         QCOMPARE(r.active_tab, QStringLiteral("quests"));
         r.age_required = true;
         open(g, QStringLiteral("market"));
@@ -402,9 +391,7 @@ class test_conversation : public QObject {
 
     void glossary_word_goes_to_the_notebook_once() {
         game g;
-        g.enter_town();
-        main_v2 &r = *g.root;
-        open(g, QStringLiteral("market"));
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
         g.frames(2);
         const auto at = platform_probe::anchor_point(r.speech_label, QStringLiteral("merhaba"));
         QVERIFY(at);
