@@ -1,0 +1,143 @@
+// The journey overlay: timing, the window's texture mapping and the drawing of one frame.
+#include "town/bus_journey.h"
+
+#include "content/content.h"
+#include "platform/resource_tree.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The part of the scenery the window shows: 48 % of its width and 50 % of its height, from 18 %
+// below its top.
+constexpr double WINDOW_LEFT = 570, WINDOW_TOP = 145, WINDOW_WIDTH = 750, WINDOW_HEIGHT = 310;
+constexpr double SHOWN_WIDTH = 0.48, SHOWN_HEIGHT = 0.5, SHOWN_TOP = 0.18;
+
+QImage load_picture(const QString &path) {
+    bool ok = false;
+    const QByteArray bytes = resource_tree::read(path, &ok);
+    if (!ok) return {};
+    QImage image = QImage::fromData(bytes);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QFont sized(QFont font, int pixels) {
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+const QString bus_journey::LINE_MAP =
+    QStringLiteral("Çınar Meydanı  ↔  Dere Mahallesi  ↔  Çamlık Bahçesi  ↔  Liman Mahallesi  ↔  "
+                   "Tepe Meydanı  ↔  Porsuk Kıyısı  ↔  Tarihî Çarşı");
+
+bus_journey::bus_journey(int destination, const QString &language, QObject *parent)
+    : QObject(parent), destination(destination), language(language) {}
+
+void bus_journey::load() {
+    scenery = load_picture(QStringLiteral("assets/environments/") + content::background_for(destination) +
+                           QStringLiteral(".png"));
+    const QString cabin_path = QStringLiteral("assets/environments/bus-interior.png");
+    cabin = resource_tree::exists(cabin_path) ? load_picture(cabin_path) : QImage();
+    prepared_scale_ = 0;
+}
+
+void bus_journey::tick(double dt) {
+    if (finished_) return;
+    elapsed += dt;
+    if (elapsed >= duration) {
+        finished_ = true;
+        emit arrived(destination);
+    }
+}
+
+const QPolygonF &bus_journey::window() {
+    static const QPolygonF corners(
+        {{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
+    return corners;
+}
+
+double bus_journey::progress() const {
+    return duration > 0 ? std::clamp(elapsed / duration, 0.0, 1.0) : 1.0;
+}
+
+double bus_journey::drift() const {
+    return std::fmod(elapsed * DRIFT_SPEED, DRIFT_WRAP);
+}
+
+QPointF bus_journey::picture_position(QPointF p) const {
+    return {drift() + (p.x() - WINDOW_LEFT) / WINDOW_WIDTH * SHOWN_WIDTH,
+            SHOWN_TOP + (p.y() - WINDOW_TOP) / WINDOW_HEIGHT * SHOWN_HEIGHT};
+}
+
+QString bus_journey::next_stop_text() const {
+    return (language == QLatin1String("tr") ? QStringLiteral("Sonraki durak: ")
+                                            : QStringLiteral("Next stop: ")) +
+           content::name_for(destination);
+}
+
+QString bus_journey::travelling_text() const {
+    return language == QLatin1String("tr") ? QStringLiteral("Otobüsle yeni mahalleye gidiyoruz…")
+                                           : QStringLiteral("Travelling to the next neighbourhood…");
+}
+
+void bus_journey::prepare(const QTransform &device) {
+    const double scale = device.m11();
+    if (scale == prepared_scale_) return;
+    prepared_scale_ = scale;
+    const double sy = device.m22();
+    cabin_scaled_ = cabin.isNull() ? QImage()
+                                   : cabin.scaled(int(std::lround(1600 * scale)), int(std::lround(900 * sy)),
+                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The window's mapping is the same scale at every point, so the scenery is scaled once to it.
+    scenery_scaled_ = scenery.isNull() ? QImage()
+                                       : scenery.scaled(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
+                                                        int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy)),
+                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void bus_journey::paint(QPainter &painter) {
+    const QTransform device = painter.deviceTransform();
+    prepare(device);
+
+    painter.fillRect(QRectF(0, 0, 1600, 900), QColor(0x10, 0x24, 0x2b));
+
+    // The pictures go in device pixels, copied rather than scaled.
+    painter.save();
+    painter.resetTransform();
+    if (!cabin_scaled_.isNull()) {
+        const QPointF origin = device.map(QPointF(0, 0));
+        painter.drawImage(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))), cabin_scaled_);
+    }
+    if (!scenery_scaled_.isNull()) {
+        const QPointF corner = device.map(QPointF(WINDOW_LEFT, WINDOW_TOP));
+        const QPointF shown(drift() * scenery_scaled_.width(), SHOWN_TOP * scenery_scaled_.height());
+        const QPointF offset = corner - shown;
+        QBrush texture(scenery_scaled_);
+        texture.setTransform(QTransform::fromTranslate(std::round(offset.x()), std::round(offset.y())));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(texture);
+        painter.drawPolygon(device.map(window()));
+    }
+    painter.restore();
+
+    painter.fillRect(QRectF(0, 0, 1600, 100), QColor::fromRgbF(0.02f, 0.06f, 0.08f, 0.92f));
+
+    painter.setFont(sized(font_, 26));
+    painter.setPen(QColor(0xf0, 0xd6, 0x9e));
+    painter.drawText(QPointF(55, 48), next_stop_text());
+    painter.setFont(sized(font_, 18));
+    painter.setPen(QColor(0xd5, 0xe5, 0xdf));
+    painter.drawText(QPointF(55, 79), travelling_text());
+
+    painter.fillRect(QRectF(80, 837, 1440, 7), QColor(0x37, 0x51, 0x5a));
+    painter.fillRect(QRectF(80, 837, 1440 * progress(), 7), QColor(0xe5, 0xc1, 0x83));
+
+    painter.setFont(sized(font_, 19));
+    painter.setPen(QColor(0xf3, 0xe8, 0xcf));
+    painter.drawText(QPointF(80, 880), LINE_MAP);
+}

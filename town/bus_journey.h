@@ -1,0 +1,67 @@
+// The bus journey between neighbourhoods: a seven-second ride seen from inside the bus, the
+// destination's street sliding past the window, then one `arrived`.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QObject>
+#include <QPolygonF>
+#include <QString>
+#include <QTransform>
+
+class QPainter;
+
+class bus_journey : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr double DURATION = 7.0;
+    // How fast the scenery slides, as a fraction of its width per second, and where it wraps.
+    static constexpr double DRIFT_SPEED = 0.045;
+    static constexpr double DRIFT_WRAP = 0.4;
+    static const QString LINE_MAP;
+
+    explicit bus_journey(int destination = 2, const QString &language = QStringLiteral("tr"),
+                         QObject *parent = nullptr);
+
+    int destination = 2;
+    double elapsed = 0;
+    double duration = DURATION;
+    QString language = QStringLiteral("tr");
+    QImage scenery; // null when the picture is missing: the window stays empty
+    QImage cabin;   // null when the picture is missing: the dark fill shows
+
+    // Reads the destination's background and the cabin from the resource tree.
+    void load();
+    void set_font(const QFont &font) { font_ = font; }
+
+    // Time passes; on the first frame at or past the duration the journey raises `arrived`, once.
+    void tick(double dt);
+    bool finished() const { return finished_; }
+
+    // The window's corners on the 1600 by 900 canvas.
+    static const QPolygonF &window();
+    // Fraction of the journey done, for the progress bar (0..1).
+    double progress() const;
+    double drift() const;
+    // Where a canvas point of the window falls in the scenery, as fractions of its width and height.
+    QPointF picture_position(QPointF canvas_point) const;
+
+    QString next_stop_text() const;
+    QString travelling_text() const;
+
+    // One frame of the overlay at canvas coordinates.
+    void paint(QPainter &painter);
+
+  signals:
+    void arrived(int chapter);
+
+  private:
+    // Pictures scaled once to the device pixels they cover, so a frame only copies them.
+    void prepare(const QTransform &device);
+
+    bool finished_ = false;
+    QFont font_;
+    double prepared_scale_ = 0;
+    QImage cabin_scaled_;
+    QImage scenery_scaled_;
+};

@@ -1,0 +1,67 @@
+// Painting and input of the travel overlays.
+#include "town/travel_overlays.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace {
+
+// The overlays are shown at any size; their drawing is on the 1600 by 900 canvas.
+void to_canvas(QPainter &painter, const QWidget &widget) {
+    painter.scale(widget.width() / 1600.0, widget.height() / 900.0);
+}
+
+} // namespace
+
+journey_overlay::journey_overlay(int destination, const QString &language, const QFont &font, QWidget *parent)
+    : screen_cover(parent), journey(destination, language) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    journey.set_font(font);
+    journey.load();
+}
+
+void journey_overlay::tick(double dt) {
+    journey.tick(dt);
+    update();
+}
+
+void journey_overlay::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    to_canvas(painter, *this);
+    journey.paint(painter);
+}
+
+gate_overlay::gate_overlay(const QString &caption, const QFont &font, QWidget *parent)
+    : screen_cover(parent), caption_(caption), font_(font) {
+    font_.setPixelSize(28);
+}
+
+void gate_overlay::set_opacity(double value) {
+    if (value == opacity_) return;
+    opacity_ = value;
+    update();
+}
+
+void gate_overlay::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    to_canvas(painter, *this);
+    painter.setOpacity(opacity_);
+    painter.fillRect(QRectF(0, 0, 1600, 900), QColor(0x17, 0x27, 0x1d));
+    painter.setFont(font_);
+    painter.setPen(QColor(0xf4, 0xee, 0xdf));
+    painter.drawText(QPointF(510, 430), caption_);
+}
+
+void screen_cover::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+}
+void screen_cover::mouseReleaseEvent(QMouseEvent *event) {
+    event->accept();
+}
+void screen_cover::mouseDoubleClickEvent(QMouseEvent *event) {
+    event->accept();
+}
+void screen_cover::wheelEvent(QWheelEvent *event) {
+    event->accept();
+}
