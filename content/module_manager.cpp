@@ -27,7 +27,8 @@ namespace {
 
 QString g_selected = QStringLiteral("en-tr");
 QMap<QString, QJsonObject> g_courses;
-QMap<QString, QStringList> g_lesson_order;
+// pair → top-level key → that object's keys in file order
+QMap<QString, QMap<QString, QStringList>> g_key_orders;
 QString g_prefix_override;
 int g_generation = 0;
 std::optional<QSslConfiguration> g_tls;
@@ -41,9 +42,9 @@ bool digest_matches(const QString &path, const QJsonObject &entry) {
     return !expected.isEmpty() && QFileInfo(path).isFile() && sha256_file(path) == expected;
 }
 
-// Keys of the top-level "lessons" object in the order the text lists them. The JSON parser
-// sorts keys, and the vocabulary's "first meaning wins" depends on the file's order.
-QStringList lessons_key_order(const QByteArray &text) {
+// Keys of a top-level object in the order the text lists them. The JSON parser sorts keys, and
+// the vocabulary's "first meaning wins" and the order quests are listed in depend on the file.
+QStringList key_order(const QByteArray &text, const QByteArray &top_key) {
     QStringList keys;
     int depth = 0;
     bool in_lessons = false;
@@ -70,7 +71,7 @@ QStringList lessons_key_order(const QByteArray &text) {
                         const QJsonDocument doc = QJsonDocument::fromJson("[\"" + s + "\"]");
                         keys.append(doc.array().at(0).toString());
                     }
-                    if (!in_lessons && depth == 1 && s == "lessons") lessons_depth = -2; // armed
+                    if (!in_lessons && depth == 1 && s == top_key) lessons_depth = -2; // armed
                 }
                 expect_key = false;
             }
@@ -197,21 +198,26 @@ QJsonObject data() {
     if (!doc.isObject() || doc.object().value(QStringLiteral("pair")).toString() != pair) return {};
     g_courses.insert(pair, doc.object());
     ++g_generation;
-    g_lesson_order.insert(pair, lessons_key_order(text));
+    QMap<QString, QStringList> orders;
+    for (const char *key : {"lessons", "quests", "venues"})
+        orders.insert(QLatin1String(key), key_order(text, QByteArray(key)));
+    g_key_orders.insert(pair, orders);
     return doc.object();
 }
 
-QStringList lesson_order() {
+QStringList key_order(const QString &top_key) {
     const QJsonObject course = data();
-    QStringList order = g_lesson_order.value(g_selected);
+    QStringList order = g_key_orders.value(g_selected).value(top_key);
     // Keys the scanner missed still count, after the listed ones.
-    const QJsonObject lessons = course.value(QStringLiteral("lessons")).toObject();
-    for (const QString &k : lessons.keys())
+    const QJsonObject object = course.value(top_key).toObject();
+    for (const QString &k : object.keys())
         if (!order.contains(k)) order.append(k);
     for (qsizetype i = order.size() - 1; i >= 0; --i)
-        if (!lessons.contains(order.at(i))) order.removeAt(i);
+        if (!object.contains(order.at(i))) order.removeAt(i);
     return order;
 }
+
+QStringList lesson_order() { return key_order(QStringLiteral("lessons")); }
 
 QString download_prefix() {
     return g_prefix_override.isEmpty() ? QString::fromLatin1(kelvano_config::module_prefix) : g_prefix_override;
@@ -225,8 +231,8 @@ int generation() { return g_generation; }
 void reset() {
     g_selected = QStringLiteral("en-tr");
     g_courses.clear();
+    g_key_orders.clear();
     ++g_generation;
-    g_lesson_order.clear();
     g_prefix_override.clear();
     g_tls.reset();
 }

@@ -28,7 +28,9 @@ bool mount(const QString &pair = QStringLiteral("en-tr"));
 QJsonObject data();
 // Grows whenever the cached course files change, so lookups built from them know when to rebuild.
 int generation();
-// The course file's "lessons" keys in the order the file lists them.
+// The keys of a top-level object of the course file ("lessons", "quests", "venues") in the order the
+// file lists them.
+QStringList key_order(const QString &top_key);
 QStringList lesson_order();
 
 // Downloads, verifies and mounts a pair's pack; the request lives under host. Never throws.

@@ -254,9 +254,12 @@ class test_module_manager : public QObject {
         test_support::sandbox game;
         game.put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
         game.put("modules/en-tr/course.json",
-                 R"({"pair": "en-tr", "note": {"lessons": {"x": []}}, "lessons": {"zeta": [], "alpha": [{"a": {"b": 1}}], "mid": []}})");
+                 R"({"pair": "en-tr", "note": {"lessons": {"x": []}}, "lessons": {"zeta": [], "alpha": [{"a": {"b": 1}}], "mid": []},)"
+                 R"( "quests": {"q\u00e7": {"source": "x"}, "b": {}}, "venues": "not an object"})");
         game.start();
         QCOMPARE(module_manager::lesson_order(), QStringList({"zeta", "alpha", "mid"}));
+        QCOMPARE(module_manager::key_order("quests"), QStringList({"qç", "b"}));
+        QVERIFY(module_manager::key_order("venues").isEmpty());
     }
 };
 
