@@ -104,4 +104,21 @@ class app_host : public QWidget {
     // Entry points of automated QA runs; they do nothing outside QA mode.
     virtual void submit_age_text(const QString &text) = 0;
     virtual void submit_age(int age) = 0;
+
+    // --- Quests and word practice: flows of the root that their screens (activities/) call ---
+    virtual void walk_discovery(const QString &id) = 0;
+    virtual void accept_discovery() = 0;
+    virtual void inspect_discovery(const QString &object_id) = 0;
+    virtual void finish_discovery(const QString &id) = 0;
+    virtual void start_word_game() = 0;
+    virtual void answer_word(const QString &choice) = 0;
+    virtual void reset_word_practice() = 0;
+    // A listen button for a recording; its caption shows whether the line was heard. An empty
+    // title gives the default one.
+    virtual QPushButton *listen_button(const QString &path, const QString &title = QString()) = 0;
+    // The keeper's speech bubble of a scene, filled by `fill` and shown; the root keeps it as its
+    // keeper bubble, so the next render removes it. The tail points at the current venue's
+    // keeper; height_limit 0 leaves the height free.
+    virtual QWidget *keeper_bubble(QPointF position, double width, bool tail, double height_limit,
+                                   const std::function<void(QVBoxLayout *)> &fill) = 0;
 };

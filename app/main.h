@@ -6,7 +6,10 @@
 
 #include "app/app_host.h"
 #include "app/bubble.h"
+#include "town/garden_gate.h"
+#include "town/street_chat.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QList>
@@ -20,6 +23,8 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class gate_overlay;
+class journey_overlay;
 
 class main : public app_host {
     Q_OBJECT
@@ -78,7 +83,7 @@ class main : public app_host {
     // The bubble is placed in the `ui` layer but left hidden: show it once its content is in.
     std::pair<bubble *, QVBoxLayout *> make_bubble(QPointF position, double width, QPointF target,
                                                    bool learner);
-    QPushButton *listen_button(const QString &path, const QString &title = QString());
+    QPushButton *listen_button(const QString &path, const QString &title = QString()) override;
     void refresh_listen_buttons();
 
     // The lesson step shown now ({} when the course has none).
@@ -88,6 +93,8 @@ class main : public app_host {
 
     // --- Tabs drawn here ---
     void render_tasks();
+    // The notebook of tapped words (tab "notebook"; app/main_words.cpp).
+    void render_words();
     void render_settings();
     virtual void start_practice_round();
     virtual void exit_game();
@@ -113,6 +120,34 @@ class main : public app_host {
     std::function<void()> full_screen_toggle;
     std::function<void()> exit_handler;
 
+    // --- Travel: walking up to people, street chat, bus journeys, the garden gate (main_travel.cpp) ---
+    int street_walker = -1; // the walker of the open street chat (4 or 5)
+    int street_topic = 0;
+    bool street_replied = false;
+    QHash<QString, int> street_visits; // chats opened per "chapter:walker", for this run only
+    QPointer<journey_overlay> journey;
+    QPointer<gate_overlay> gate_cover;
+    garden_gate::fade gate_fade;
+
+    // Connects the town's peer_selected, walker_selected and actor_arrived.
+    void connect_travel();
+    void approach_peer(int uid);
+    void open_street_chat(int index);
+    void actor_arrived(const QString &kind, int id);
+    street_chat::street_line street_line() const;
+    QString street_clip(const QString &kind) const;
+    void render_street_chat();
+    void layout_street_bubbles();
+    void render_destinations();
+    void start_chapter_trip(int target);
+    void finish_chapter_trip(int target);
+    void layout_garden_bubbles();
+    // The stop's button to the destinations page, under the keeper's line.
+    void add_travel_button(QVBoxLayout *list);
+    // Journey and gate fade time, and the bubble layouts of the street and the garden; run at the
+    // end of the frame.
+    void tick_travel(double dt);
+
     // Tabs that have a screen in this build; requests for others are left alone.
     virtual bool tab_available(const QString &tab) const;
     // Fills `side` for a tab drawn in the side panel.
@@ -130,6 +165,8 @@ class main : public app_host {
     virtual bool take_pending_discovery(const QString &venue);
     // The progress event of each attempt (nothing offline).
     virtual void queue_answer_event(const QString &question, const QString &answer);
+    // A change of chapter drops the walk to a discovery and the park ride's flag.
+    virtual void forget_discovery_walk();
 
     // The town as the frame and the conversation use it (no-ops before the town exists).
     void town_show(bool locked, const QString &interior, const QString &conversation_venue);

@@ -100,8 +100,7 @@ void main_v2::start() {
     town->start();
     connect(town, &town_v2::arrived, this, [this](const QString &id) { _open_venue(id); });
     connect(town, &town_v2::trip_finished, this, [this] { _trip_finished(); });
-    // Walking up to players and street chat attach to peer_selected, walker_selected and
-    // actor_arrived with their screens.
+    connect_travel();
     connect(town, &town_v2::actor_unreachable, this, [this] {
         notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
                  QStringLiteral("Cannot reach them right now. You can try again.")));
@@ -184,7 +183,8 @@ bool main_v2::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void main_v2::_trip_finished() {
-    // The park discovery's ride is finished by its own flow when that lands.
+    // A ride that the park quest started ends with the quest, never with the stop's visit.
+    if (finish_park_ride()) return;
     finish_venue(QStringLiteral("bus"));
     show_tab(QStringLiteral("quests"));
 }

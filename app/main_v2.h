@@ -10,6 +10,8 @@
 // as they come.
 #pragma once
 
+#include "activities/discovery_ui.h"
+#include "activities/word_screens.h"
 #include "app/main.h"
 #include "platform/platform.h"
 #include "town/town_painter.h"
@@ -54,6 +56,31 @@ class main_v2 : public main {
     void submit_age_text(const QString &text) override;
     void submit_age(int age) override;
 
+    // --- Discovery quests and word practice (app/main_quests.cpp, app/main_words.cpp) ---
+    void walk_discovery(const QString &id) override;
+    void open_discovery(const QString &id, const QString &venue);
+    void accept_discovery() override;
+    void inspect_discovery(const QString &object_id) override;
+    void finish_discovery(const QString &id) override;
+    // The park quest's end of the in-town ride; true when the ride was the quest's.
+    bool finish_park_ride();
+    void render_words();
+    void start_word_game() override;
+    void render_word_game();
+    void answer_word(const QString &choice) override;
+    void render_mastered();
+    void add_word_reset();
+    void reset_word_practice() override;
+    QWidget *keeper_bubble(QPointF position, double width, bool tail, double height_limit,
+                           const std::function<void(QVBoxLayout *)> &fill) override;
+    // Hands a progress event to the account client; offline there is none and it is dropped.
+    void send_event(const QString &action, const QJsonObject &body);
+    bool tab_available(const QString &tab) const override;
+    void render_tab_content(const QString &tab) override;
+    void render_side() override;
+    discovery_ui::fields quest;
+    word_screens::fields word;
+
     // Adds a component ticked last in every frame (the QA probe).
     void attach_last(QObject *component, std::function<void(double)> tick);
 
@@ -69,9 +96,15 @@ class main_v2 : public main {
     void restart_requested();
     // A frame has been ticked.
     void frame_done();
+    // A progress event as the root hands it on (also offline, where nothing takes it).
+    void progress_event(const QString &action, const QJsonObject &body);
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void forget_discovery_walk() override; // app/main_travel.cpp
+    void add_quest_button(const QString &id, int state) override;
+    void add_keeper_buttons(QVBoxLayout *list) override;
+    bool take_pending_discovery(const QString &venue) override;
 
   private:
     QCoro::Task<> download_module();

@@ -7,6 +7,8 @@
 #include "progress/profile_service.h"
 
 #include <QJsonObject>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <coroutine>
@@ -69,6 +71,34 @@ class screen_host : public app_host {
         calls.append(QStringLiteral("submit_age_text ") + text);
     }
     void submit_age(int age) override { calls.append(QStringLiteral("submit_age %1").arg(age)); }
+    void walk_discovery(const QString &id) override { calls.append(QStringLiteral("walk_discovery ") + id); }
+    void accept_discovery() override { calls.append(QStringLiteral("accept_discovery")); }
+    void inspect_discovery(const QString &object_id) override {
+        calls.append(QStringLiteral("inspect_discovery ") + object_id);
+    }
+    void finish_discovery(const QString &id) override { calls.append(QStringLiteral("finish_discovery ") + id); }
+    void start_word_game() override { calls.append(QStringLiteral("start_word_game")); }
+    void answer_word(const QString &choice) override { calls.append(QStringLiteral("answer_word ") + choice); }
+    void reset_word_practice() override { calls.append(QStringLiteral("reset_word_practice")); }
+    QPushButton *listen_button(const QString &path, const QString &title) override {
+        return button(title.isEmpty() ? QStringLiteral("Listen") : title,
+                      [this, path] { calls.append(QStringLiteral("listen ") + path); });
+    }
+    // A plain box in place of the speech bubble; tail and height limit are recorded.
+    QWidget *keeper_bubble(QPointF position, double width, bool tail, double height_limit,
+                           const std::function<void(QVBoxLayout *)> &fill) override {
+        calls.append(QStringLiteral("keeper_bubble %1 %2 %3 %4 %5")
+                         .arg(position.x())
+                         .arg(position.y())
+                         .arg(width)
+                         .arg(tail ? "tail" : "no-tail")
+                         .arg(height_limit));
+        auto *box = new QWidget;
+        auto *list = new QVBoxLayout(box);
+        fill(list);
+        fixed(box, position, {width, 200});
+        return box;
+    }
 
     QString profile_file() const { return dir_.filePath(QStringLiteral("profile.json")); }
 
