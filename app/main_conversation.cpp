@@ -29,28 +29,20 @@ const QStringList FINISHING_STOPS = {QStringLiteral("station"), QStringLiteral("
 
 const QString WORD_LINK = QStringLiteral("word:");
 
-// Top-left corners of the two bubbles in the garden, by venue.
-std::pair<QPointF, QPointF> garden_bubble_positions(const QString &venue) {
-    if (venue == QLatin1String("glasshouse")) return {{270, 170}, {900, 360}};
-    if (venue == QLatin1String("lily_pond")) return {{1050, 170}, {240, 420}};
-    if (venue == QLatin1String("picnic_lawn")) return {{1040, 215}, {500, 430}};
-    return {{360, 150}, {460, 480}};
-}
-
 struct placement {
     QPointF position;
     double width = 0;
 };
 
 placement keeper_placement(const QString &venue, int chapter) {
-    if (chapter == 4) return {garden_bubble_positions(venue).first, 520};
+    if (chapter == 4) return {garden_gate::garden_bubble_positions(venue).first, 520};
     if (LATER_STOPS.contains(venue)) return {{1040, 150}, 480};
     if (content::outdoor(venue)) return {{20, 170}, 480};
     return {{1050, 155}, 500};
 }
 
 placement learner_placement(const QString &venue, int chapter) {
-    if (chapter == 4) return {garden_bubble_positions(venue).second, 540};
+    if (chapter == 4) return {garden_gate::garden_bubble_positions(venue).second, 540};
     if (LATER_STOPS.contains(venue)) return {{650, 500}, 460};
     if (content::outdoor(venue)) return {{550, 345}, 460};
     static const QList<int> deep_rooms = {3, 5, 6, 7, 8};
@@ -230,6 +222,7 @@ void main::render_keeper_bubble(const QJsonObject &step, QPointF position, doubl
     list->addWidget(hint);
 
     add_keeper_buttons(list);
+    add_travel_button(list);
 }
 
 void main::add_keeper_buttons(QVBoxLayout *) {}
@@ -445,8 +438,6 @@ void main::refresh_listen_buttons() {
         entry.button->setText((heard ? QStringLiteral("↻ ") : QStringLiteral("▶ ")) + entry.title);
     }
 }
-
-void main::enter_garden_gate() {}
 
 bool main::take_pending_discovery(const QString &) {
     return false;

@@ -31,7 +31,8 @@ namespace {
 
 // Tabs that have a screen in this build; a request for any other tab is left alone.
 const QStringList DRAWN_TABS = {QStringLiteral("quests"), QStringLiteral("tasks"), QStringLiteral("profile"),
-                                QStringLiteral("conversation")};
+                                QStringLiteral("conversation"), QStringLiteral("destinations"),
+                                QStringLiteral("street_chat")};
 
 QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
     auto *row = new QWidget;
@@ -189,6 +190,10 @@ void main::render_side() {
         render_conversation();
         return;
     }
+    if (active_tab == QLatin1String("street_chat")) {
+        render_street_chat();
+        return;
+    }
     if (active_tab == QLatin1String("quests") || active_tab == QLatin1String("discovery") ||
         active_tab == QLatin1String("street_chat"))
         return;
@@ -222,6 +227,8 @@ void main::render_tab_content(const QString &tab) {
         render_tasks();
     else if (tab == QLatin1String("profile"))
         render_settings();
+    else if (tab == QLatin1String("destinations"))
+        render_destinations();
 }
 
 bool main::tab_available(const QString &tab) const {
@@ -391,6 +398,7 @@ void main::tick_frame(double dt) {
     }
     for (bubble *b : {npc_bubble.data(), player_bubble.data()})
         if (b) b->fit_content();
+    tick_travel(dt);
     if (ui) ui->update();
 }
 
