@@ -16,13 +16,13 @@ namespace startup {
 
 namespace {
 
-const char *const ENVIRONMENTS[] = {
+const char *const ENVIRONMENT_IDS[] = {
     "riverside", "bakery", "bookshop", "florist", "bus-interior", "oakwood", "museum", "postoffice", "cycle",
     "botanical", "harbour", "harbour_office", "harbour_diner", "clothes", "hillcrest", "hillcrest_hotel",
     "hillcrest_library", "hillcrest_repair", "southbank", "southbank_books", "southbank_info", "southbank_theatre",
     "shambles", "shambles_chocolate", "shambles_tailor", "shambles_antiques"};
 
-const char *const SAMPLE_RECORDINGS[] = {"bakery_0_say.mp3",
+const char *const SAMPLE_NAMES[] = {"bakery_0_say.mp3",
                                          "station_2_reply.mp3",
                                          "word_kalkış.mp3",
                                          "street_riverside_1_1_reply_male.mp3",
@@ -36,7 +36,23 @@ QString t(const QString &language, const char *tr, const char *en) {
     return QString::fromUtf8(language == QLatin1String("en") ? en : tr);
 }
 
+template <size_t N> QStringList texts(const char *const (&list)[N]) {
+    QStringList out;
+    for (const char *s : list) out.append(QString::fromUtf8(s));
+    return out;
+}
+
 } // namespace
+
+const QStringList &probe_environments() {
+    static const QStringList ids = texts(ENVIRONMENT_IDS);
+    return ids;
+}
+
+const QStringList &probe_recordings() {
+    static const QStringList names = texts(SAMPLE_NAMES);
+    return names;
+}
 
 options parse(const QStringList &arguments) {
     options o;
@@ -118,14 +134,14 @@ QJsonObject export_probe_report() {
         report.insert(QStringLiteral("lessons"), int(lessons.size()));
         report.insert(QStringLiteral("words"), int(course.value(QStringLiteral("words")).toArray().size()));
         report.insert(QStringLiteral("quests"), int(course.value(QStringLiteral("quests")).toObject().size()));
-        for (const char *id : ENVIRONMENTS) {
-            if (!resource_tree::exists(QStringLiteral("assets/environments/%1.png").arg(QLatin1String(id)))) {
+        for (const QString &id : probe_environments()) {
+            if (!resource_tree::exists(QStringLiteral("assets/environments/%1.png").arg(id))) {
                 scenes = false;
                 break;
             }
         }
-        for (const char *name : SAMPLE_RECORDINGS) {
-            if (!resource_tree::exists(module_manager::asset(QStringLiteral("speech/") + QString::fromUtf8(name)))) {
+        for (const QString &name : probe_recordings()) {
+            if (!resource_tree::exists(module_manager::asset(QStringLiteral("speech/") + name))) {
                 speech = false;
                 break;
             }

@@ -40,6 +40,11 @@ std::optional<service_addresses> site_addresses(const QString &page_origin);
 // For the session-QA web build: the page variable may name a loopback test service.
 std::optional<service_addresses> session_qa_addresses(const QJsonValue &page_variable);
 
+// What the export probe looks for: pictures under "assets/environments/" and module recordings
+// under "speech/".
+const QStringList &probe_environments();
+const QStringList &probe_recordings();
+
 // The export probe's report over the resource tree as it is mounted now.
 QJsonObject export_probe_report();
 // Runs the probe: writes "export-probe.json" into the last "--qa-dir=" folder; returns the exit status.

@@ -146,6 +146,13 @@ QStringList all_ids() {
     return out;
 }
 
+QStringList indoor_ids() {
+    QStringList out;
+    for (const auto &g : VENUES)
+        if (!outdoor(QString::fromLatin1(g.id))) out.append(QString::fromLatin1(g.id));
+    return out;
+}
+
 QStringList chapter_ids(int n) {
     QStringList out;
     for (const auto &g : VENUES)

@@ -47,6 +47,8 @@ venue_record any_venue(const QString &id);
 bool outdoor(const QString &id);
 bool stop(const QString &id);
 QStringList all_ids();
+// The venues with an interior picture (every venue that is not outdoor), chapter by chapter.
+QStringList indoor_ids();
 QStringList chapter_ids(int n);
 bool chapter_completed(const QStringList &completed, int n);
 int completed_count(const QStringList &completed);

@@ -1,5 +1,6 @@
 // The interiors of the indoor venues: a room with the keeper's counter beside INDOOR_NPC, floor where
 // the player stands, and every inspectable object painted inside its hit rectangle.
+#include "content/content.h"
 #include "tools/art/props.h"
 #include "tools/art/scenes.h"
 
@@ -1568,29 +1569,7 @@ const QMap<QString, painter_fn> &painters() {
 
 } // namespace
 
-QStringList interior_ids() {
-    return {"market",
-            "cafe",
-            "salon",
-            "bakery",
-            "bookshop",
-            "florist",
-            "museum",
-            "postoffice",
-            "cycle",
-            "harbour_office",
-            "harbour_diner",
-            "clothes",
-            "hillcrest_hotel",
-            "hillcrest_library",
-            "hillcrest_repair",
-            "southbank_books",
-            "southbank_info",
-            "southbank_theatre",
-            "shambles_chocolate",
-            "shambles_tailor",
-            "shambles_antiques"};
-}
+QStringList interior_ids() { return content::indoor_ids(); }
 
 void paint_interior(canvas &c, const QString &id, const venue_names &names) {
     const auto fn = painters().value(id);

@@ -3,6 +3,7 @@
 // checked where it is read.
 #include "tools/validate/course_validator.h"
 
+#include "app/startup.h"
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "tools/validate/discovery_ids.h"
@@ -741,16 +742,9 @@ class checker {
 
     void check_recordings(const course_model &m) {
         // The export probe plays these seven; name them even when the course lacks their source.
-        static const char *const SAMPLES[] = {"bakery_0_say.mp3",
-                                              "station_2_reply.mp3",
-                                              "word_kalkış.mp3",
-                                              "street_riverside_1_1_reply_male.mp3",
-                                              "museum_0_say.mp3",
-                                              "word_kask.mp3",
-                                              "street_oakwood_1_1_reply_female.mp3"};
-        for (const char *sample : SAMPLES)
-            if (!m.speech.contains(QString::fromUtf8(sample)))
-                report(SPEECH_DIR + QLatin1Char('/') + QString::fromUtf8(sample), {}, {},
+        for (const QString &sample : startup::probe_recordings())
+            if (!m.speech.contains(sample))
+                report(SPEECH_DIR + QLatin1Char('/') + sample, {}, {},
                        QStringLiteral("the export probe's sample recording is missing"));
         for (const recording &r : expected_recordings(m)) {
             const QString path = SPEECH_DIR + QLatin1Char('/') + r.name;

@@ -66,36 +66,12 @@ class test_art : public QObject {
     }
 
     void every_scene_the_game_loads_exists() {
-        const QStringList ids{"street",
-                              "market",
-                              "cafe",
-                              "salon",
-                              "riverside",
-                              "bakery",
-                              "bookshop",
-                              "florist",
-                              "oakwood",
-                              "museum",
-                              "postoffice",
-                              "cycle",
-                              "botanical",
-                              "harbour",
-                              "harbour_office",
-                              "harbour_diner",
-                              "clothes",
-                              "hillcrest",
-                              "hillcrest_hotel",
-                              "hillcrest_library",
-                              "hillcrest_repair",
-                              "southbank",
-                              "southbank_books",
-                              "southbank_info",
-                              "southbank_theatre",
-                              "shambles",
-                              "shambles_chocolate",
-                              "shambles_tailor",
-                              "shambles_antiques",
-                              "bus-interior"};
+        // The town's backgrounds, every interior and the bus cabin.
+        QStringList ids;
+        for (int n = 1; n <= 8; ++n) ids.append(content::background_for(n));
+        ids += content::indoor_ids();
+        ids.append(QStringLiteral("bus-interior"));
+        QCOMPARE(ids.size(), 30);
         for (const QString &id : ids) {
             const QImage img(RES + QStringLiteral("environments/") + id + QStringLiteral(".png"));
             QVERIFY2(img.size() == QSize(1600, 900), qPrintable(id));
