@@ -64,6 +64,23 @@ QString venue_title(const QString &id) {
     return words.join(QLatin1Char(' '));
 }
 
+// The end of a crossing to another chapter, journey or gate alike: the chapter, the town and the
+// root's state of the visit.
+void place_in_chapter(main &root, int target, QPointF at) {
+    content::set_chapter(target);
+    root.profile->chapter = target;
+    if (root.town) {
+        root.town->configure_chapter();
+        root.town->route.clear();
+        root.town->destination.clear();
+        root.town->player = at;
+    }
+    root.current_venue.clear();
+    root.street_walker = -1;
+    root.chapter_travelling = false;
+    root.active_tab = QStringLiteral("quests");
+}
+
 void remove_widget(QWidget *w) {
     if (!w) return;
     w->hide();
@@ -364,19 +381,8 @@ void main::finish_chapter_trip(int target) {
     // Only the bus line's chapters can be reached; anything else ends the ride where it began.
     if (!bus_line_chapter(target)) target = content::chapter();
 
-    content::set_chapter(target);
-    profile->chapter = target;
-    if (town) {
-        town->configure_chapter();
-        town->route.clear();
-        town->destination.clear();
-        town->player = content::spawn_for(target);
-    }
-    current_venue.clear();
+    place_in_chapter(*this, target, content::spawn_for(target));
     forget_discovery_walk();
-    street_walker = -1;
-    chapter_travelling = false;
-    active_tab = QStringLiteral("quests");
     persist();
     build_ui();
     // Online, the chapter is saved on the service and the lobby opens here.
@@ -430,16 +436,9 @@ void main::tick_travel(double dt) {
         if (gate_fade.state() == garden_gate::fade::phase::covered) {
             // Behind the cover: the other side of the gate.
             const int target = garden_gate::target(content::chapter());
-            content::set_chapter(target);
-            profile->chapter = target;
-            town->configure_chapter();
-            town->player = garden_gate::arrival_point(target);
+            place_in_chapter(*this, target, garden_gate::arrival_point(target));
             town->facing = QPointF(1, 0);
-            current_venue.clear();
             forget_discovery_walk();
-            street_walker = -1;
-            chapter_travelling = false;
-            active_tab = QStringLiteral("quests");
             persist();
             build_ui();
             gate_cover->raise();
