@@ -109,6 +109,14 @@ class built_game {
     QStringList events;
 };
 
+// Copies a screenshot to the folder named by KELVANO_KEEP_SCREENSHOTS, for the README.
+void keep_screenshot(const built_game &g, const QString &name, const QString &as) {
+    const QString keep = qEnvironmentVariable("KELVANO_KEEP_SCREENSHOTS");
+    if (keep.isEmpty()) return;
+    QFile::remove(QDir(keep).filePath(as));
+    QFile::copy(g.save.filePath(name), QDir(keep).filePath(as));
+}
+
 QRect object_rect(const QString &venue, const QString &id) {
     for (const auto &o : discovery::objects_for(venue))
         if (o.id == id) return o.rect;
@@ -180,6 +188,7 @@ class test_playthrough_quests : public QObject {
                               quest_event("apples", "deliver")}));
         QCOMPARE(g.root->profile->points(), 15);
         QVERIFY(QFile::exists(g.save.filePath(QStringLiteral("quest_market.png"))));
+        keep_screenshot(g, QStringLiteral("quest_market.png"), QStringLiteral("quest.png"));
     }
 
     // The board at the station answers the bookshop's question; the keeper's bubble offers it.
