@@ -439,16 +439,18 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
     if (scale > 0) {
         const int high = std::max(1, int(std::lround(height * scale)));
         const QSize pixels(std::max(1, int(std::lround(width * scale))), high);
-        const figure_key shadow{nullptr, {}, false, {}, high, scale};
-        const figure_key sprite{s.sheet, s.region, s.mirrored, pixels, 0, scale};
-        // Shadow and figure apart: the shadow is wider than most figures, and together they would copy
-        // a large empty box.
-        draw_figure(painter, p, shadow);
-        if (selected) draw_ring(painter, p);
-        if (s.sheet)
-            draw_figure(painter, p, sprite);
-        else
-            stand_in(painter, p, identity, d, height);
+        if (s.sheet && !selected) {
+            // Shadow and figure in one copy: the cost of a copy outweighs the empty pixels between them.
+            draw_figure(painter, p, figure_key{s.sheet, s.region, s.mirrored, pixels, high, scale});
+        } else {
+            // The player's ring lies between shadow and figure.
+            draw_figure(painter, p, figure_key{nullptr, {}, false, {}, high, scale});
+            if (selected) draw_ring(painter, p);
+            if (s.sheet)
+                draw_figure(painter, p, figure_key{s.sheet, s.region, s.mirrored, pixels, 0, scale});
+            else
+                stand_in(painter, p, identity, d, height);
+        }
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(SHADOW);
