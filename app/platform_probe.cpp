@@ -5,6 +5,7 @@
 #include "app/stage.h"
 #include "app/wrap_button.h"
 #include "platform/resource_tree.h"
+#include "town/town_v2.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +31,8 @@ const QStringList VERBS = {
     QStringLiteral("click"),          QStringLiteral("click_text"), QStringLiteral("key"),
     QStringLiteral("hold"),           QStringLiteral("type"),       QStringLiteral("wait"),
     QStringLiteral("tick"),           QStringLiteral("screenshot"), QStringLiteral("expect_text"),
-    QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit")};
+    QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit"),
+    QStringLiteral("click_walker")};
 
 bool shown(const QWidget *w) {
     return w && w->isVisible() && w->window()->isVisible();
@@ -89,6 +91,9 @@ QList<platform_probe::step> platform_probe::parse(const QString &script, QString
                   s.verb == QLatin1String("age")) &&
                  !number(s.argument))
             problem = QStringLiteral("%1 needs a number").arg(s.verb);
+        else if (s.verb == QLatin1String("click_walker") && s.argument != QLatin1String("4") &&
+                 s.argument != QLatin1String("5"))
+            problem = QStringLiteral("click_walker needs 4 or 5");
         else if (s.verb == QLatin1String("hold") && (words.size() != 2 || !number(words[1])))
             problem = QStringLiteral("hold needs a key and seconds");
         else if (s.verb == QLatin1String("expect_profile") && words.size() < 2)
@@ -137,6 +142,14 @@ bool platform_probe::run(const step &s) {
             click(*p);
         else
             fail(s, QStringLiteral("nothing visible shows this text"));
+    } else if (s.verb == QLatin1String("click_walker")) {
+        // Walkers pace the street, so a script cannot know where one is: click its body as it is now.
+        if (!host_.town) {
+            fail(s, QStringLiteral("there is no town"));
+        } else {
+            const QPointF feet = host_.town->npc_positions[std::size_t(s.argument.toInt())];
+            click(feet - QPointF(0, town_v2::world_height(feet) / 2));
+        }
     } else if (s.verb == QLatin1String("key")) {
         press_key(s.argument, true, true);
     } else if (s.verb == QLatin1String("hold")) {

@@ -4,6 +4,7 @@
 // Script: one step per line; blank lines and lines starting with "#" are skipped.
 //   click X Y            left click at a canvas point
 //   click_text TEXT      left click on the visible button or glossary word showing TEXT
+//   click_walker N       left click on street walker N (4 or 5) where it is now
 //   key NAME             press and release a key ("Escape", "E", "Return", "2", ...)
 //   hold NAME SECONDS    hold a key down for a while
 //   type TEXT            type text into whatever has the keyboard focus
