@@ -4,11 +4,11 @@
 #include "activities/discovery.h"
 #include "activities/speech.h"
 #include "activities/word_game.h"
-#include "tests/app/built_game.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/module_manager.h"
 #include "platform/resource_tree.h"
+#include "tests/app/built_game.h"
 #include "town/town_v2.h"
 
 #include <QApplication>

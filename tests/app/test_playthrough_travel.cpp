@@ -1,15 +1,14 @@
 // Travel through the game as built, with the real course and pictures: both street walkers of every
 // neighbourhood, each with its two topics; a bus journey from chapter 2 to 3; the garden gate both
 // ways. Without the built course the test has nothing to play and says so.
-#include "app/main_v2.h"
-#include "app/stage.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/module_manager.h"
 #include "platform/resource_tree.h"
+#include "tests/app/built_game.h"
 #include "town/street_chat.h"
-#include "town/travel_overlays.h"
 #include "town/town_v2.h"
+#include "town/travel_overlays.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,34 +49,11 @@ class test_playthrough_travel : public QObject {
 
   private slots:
     void travel() {
-        const QString build = QStringLiteral(KELVANO_BUILD_DIR);
-        if (!QFile::exists(build + QStringLiteral("/modules/en-tr.pck")))
-            QSKIP("the course pack is not built in this build folder");
-        QTemporaryDir user, save;
-        platform::host host;
-        host.kind = platform::kind::development;
-        host.resource_root = build + QStringLiteral("/res");
-        host.executable_dir = build;
-        host.user_data_dir = user.path();
-        host.arguments = {QStringLiteral("--qa-dir=") + save.path()};
-        platform::set_current(host);
-        module_manager::reset();
-        chapter_content::reset();
-        resource_tree::init(host.resource_root);
-        content::set_chapter(1);
-
-        stage view;
-        view.resize(1600, 900);
-        root = new main_v2(host, &view);
-        view.set_root(root);
-        view.show();
-        root->start();
-        root->set_frame_loop(false);
+        built_game game;
+        if (!game.available) QSKIP("the course pack is not built in this build folder");
+        root = game.root;
         QVERIFY(!root->module_missing);
-        root->submit_age(30);
-        QApplication::processEvents();
-        root->choose_avatar(root->profile->avatar);
-        frames(2);
+        stage &view = game.view;
         town_v2 &town = *root->town;
         for (int n = 2; n <= 8; ++n)
             root->profile->set_chapter_unlocked(n, true);
@@ -143,11 +119,6 @@ class test_playthrough_travel : public QObject {
         frames(60);
         QCOMPARE(content::chapter(), 3);
         QCOMPARE(town.player, QPointF(170, 490));
-
-        resource_tree::shutdown();
-        module_manager::reset();
-        chapter_content::reset();
-        platform::set_current({});
     }
 };
 
