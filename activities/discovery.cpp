@@ -255,9 +255,17 @@ board board_for(const QString &id) {
     return {};
 }
 
+QStringList task_order() {
+    const QMap<QString, quest_record> table = tasks();
+    QStringList out;
+    for (const QString &id : module_manager::key_order(u"quests"_s))
+        if (table.contains(id)) out.append(id);
+    return out;
+}
+
 QStringList chapter_quests(int n) {
     QStringList out;
-    for (const auto &id : tasks().keys())
+    for (const auto &id : task_order())
         if (chapter_content::quest_chapter(id) == n) out.append(id);
     return out;
 }
@@ -265,7 +273,7 @@ QStringList chapter_quests(int n) {
 QStringList offered_at(const profile &p, const QString &venue) {
     QStringList out;
     if (venue.isEmpty()) return out;
-    for (const auto &id : tasks().keys())
+    for (const auto &id : task_order())
         if (state(p, id) != 3 && location(p, id) == venue) out.append(id);
     return out;
 }

@@ -110,7 +110,9 @@ QString object_at(const QString &venue, const QPointF &point);
 // The notice board of a quest, or an empty board.
 board board_for(const QString &id);
 
-// Quests of the course whose chapter is n, in id order.
+// Quest ids in the order the course file lists them.
+QStringList task_order();
+// Quests of the course whose chapter is n, in the course file's order.
 QStringList chapter_quests(int n);
 // Quests not yet completed that continue at this venue: the keeper offers them.
 QStringList offered_at(const profile &p, const QString &venue);

@@ -57,6 +57,20 @@ class test_discovery : public QObject {
     void init() { game_ = quest_course(); }
     void cleanup() { game_.reset(); }
 
+    void quests_keep_the_course_files_order() {
+        game_.reset();
+        test_support::sandbox game;
+        game.put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
+        game.put("modules/en-tr/course.json",
+                 R"({"pair": "en-tr", "quests": {"park": {"source": "cafe"}, "apples": {"source": "cafe"},)"
+                 R"( "cake": {"source": "cafe"}}})");
+        game.start();
+        QCOMPARE(discovery::task_order(), QStringList({"park", "apples", "cake"}));
+        QCOMPARE(discovery::chapter_quests(1), QStringList({"park", "apples", "cake"}));
+        profile p;
+        QCOMPARE(discovery::offered_at(p, "cafe"), QStringList({"park", "apples", "cake"}));
+    }
+
     void quest_table() {
         const auto tasks = discovery::tasks();
         QCOMPARE(tasks.keys(),
