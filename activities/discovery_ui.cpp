@@ -6,6 +6,7 @@
 #include "app/ui_font.h"
 #include "app/wrap_button.h"
 #include "content/content.h"
+#include "town/garden_gate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,14 +21,6 @@ namespace {
 
 const QColor FEEDBACK{0xf9, 0xf6, 0xed};
 const QColor TRANSLATION{0x6e, 0x77, 0x5f};
-
-// Keeper corners of the garden's venues, where its bubbles stand in chapter 4.
-QPointF garden_keeper_corner(const QString &venue) {
-    if (venue == "glasshouse"_L1) return {270, 170};
-    if (venue == "lily_pond"_L1) return {1050, 170};
-    if (venue == "picnic_lawn"_L1) return {1040, 215};
-    return {360, 150};
-}
 
 // A button without text over a thing painted in the interior: gold outline over a faint glow that
 // brightens while pointed at or pressed.
@@ -109,7 +102,7 @@ void render(app_host &app, fields &f) {
     placement where = bubble_placement(v);
     double limit = 0;
     if (chapter == 4) {
-        where = {garden_keeper_corner(v), 520};
+        where = {garden_gate::garden_bubble_positions(v).first, 520};
         limit = 340;
     }
     app.keeper_bubble(where.position, where.width, speaking, limit, [&](QVBoxLayout *list) {
