@@ -1,4 +1,5 @@
 // Pack digest throughput against sha256sum, and a full profile's store + restore.
+#include "bench/bench_support.h"
 #include "content/content.h"
 #include "content/module_manager.h"
 #include "progress/profile.h"
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void digest_throughput(const QString &dir) {
     const QString path = dir + "/pack20mb.bin";

@@ -1,6 +1,8 @@
 // Town figures: A* corner to corner on every chapter's grid, rebuilding all eight chapters, and one
 // frame (tick and painting the street with everyone in it) against painting the background alone.
 // Usage: bench_town [resource folder]; without pictures there, small generated ones stand in.
+#include "bench/bench_pictures.h"
+#include "bench/bench_support.h"
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "town/path_search.h"
@@ -23,23 +25,11 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Pictures of the real sizes: a noisy 1600 by 900 street and avatar sheets of 96 by 192 figures.
 void make_pictures(const QString &root) {
     QDir().mkpath(root + "/assets/environments");
     QDir().mkpath(root + "/assets/avatars");
-    QRandomGenerator rng(11);
-    QImage street(1600, 900, QImage::Format_RGB32);
-    for (int y = 0; y < 900; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(street.scanLine(y));
-        for (int x = 0; x < 1600; ++x)
-            line[x] = qRgb(60 + (x * 7 + y) % 90, 90 + int(rng.bounded(40)), 70 + (y / 9) % 60);
-    }
-    street.save(root + "/assets/environments/street.png");
+    noise_street(11).save(root + "/assets/environments/street.png");
     QJsonObject regions;
     for (int id = 0; id < 40; ++id) {
         QImage sheet(4 * 96, 5 * 192, QImage::Format_ARGB32);

@@ -2,6 +2,8 @@
 // busiest grid, and one frame of the bus journey overlay at 1920 by 1080.
 // Usage: bench_travel [resource folder [screenshot.png]]; without pictures there, generated ones of
 // the real sizes stand in. With a screenshot path, the journey's frame at 3.5 s is saved there.
+#include "bench/bench_pictures.h"
+#include "bench/bench_support.h"
 #include "app/ui_font.h"
 #include "content/content.h"
 #include "platform/resource_tree.h"
@@ -23,23 +25,11 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void make_pictures(const QString &root) {
     QDir().mkpath(root + "/assets/environments");
-    QRandomGenerator rng(5);
-    for (const QString &name : {QStringLiteral("riverside"), QStringLiteral("bus-interior")}) {
-        QImage image(1600, 900, QImage::Format_ARGB32);
-        for (int y = 0; y < 900; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < 1600; ++x)
-                line[x] = qRgba(60 + (x * 7 + y) % 90, 90 + int(rng.bounded(40)), 70 + (y / 9) % 60, 255);
-        }
-        image.save(root + "/assets/environments/" + name + ".png");
-    }
+    quint32 seed = 5;
+    for (const QString &name : {QStringLiteral("riverside"), QStringLiteral("bus-interior")})
+        noise_street(seed++, QImage::Format_ARGB32).save(root + "/assets/environments/" + name + ".png");
 }
 
 // Microseconds of one plan, median over many, from the far side of the street to walker 5.

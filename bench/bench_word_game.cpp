@@ -1,5 +1,6 @@
 // The word game's next_word over a full 156-word list: median time per call. Figures are meant
 // for an optimised build (-DCMAKE_BUILD_TYPE=Release).
+#include "bench/bench_support.h"
 #include "activities/word_game.h"
 #include "progress/profile.h"
 #include "tests/support/test_support.h"
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
