@@ -120,7 +120,8 @@ QJsonObject profile::progress_record() const {
 }
 
 QJsonObject profile::to_json() {
-    course_progress.insert(pair_id(), progress_record());
+    const QJsonObject record = progress_record();
+    course_progress.insert(pair_id(), record);
     QJsonObject o;
     o.insert(QStringLiteral("schema"), 1);
     o.insert(QStringLiteral("chapter"), chapter);
@@ -132,12 +133,9 @@ QJsonObject profile::to_json() {
     o.insert(QStringLiteral("avatar"), avatar);
     o.insert(QStringLiteral("speech_enabled"), speech_enabled);
     o.insert(QStringLiteral("speech_level"), speech_level);
-    o.insert(QStringLiteral("completed"), to_array(completed));
-    o.insert(QStringLiteral("learned"), to_array(learned));
-    o.insert(QStringLiteral("steps"), to_object(steps));
-    o.insert(QStringLiteral("attempts"), to_object(attempts));
-    o.insert(QStringLiteral("rewarded"), to_array(rewarded));
-    o.insert(QStringLiteral("legacy_points"), legacy_points);
+    // The current pair's lists again at the top, for readers of the layout without per-pair records.
+    for (const char *key : {"completed", "learned", "steps", "attempts", "rewarded", "legacy_points"})
+        o.insert(QLatin1String(key), record.value(QLatin1String(key)));
     o.insert(QStringLiteral("course_progress"), course_progress);
     return o;
 }

@@ -76,6 +76,11 @@ class test_profile : public QObject {
         p.unlock_chapter_two();
         QVERIFY(p.store());
         QVERIFY(!QFileInfo::exists(g.save() + ".tmp"));
+        // The pair's lists also stand at the top, for readers of the layout without per-pair records.
+        const QJsonObject saved = QJsonDocument::fromJson(read_file(g.save())).object();
+        QCOMPARE(saved.value("completed"), saved.value("course_progress").toObject().value("en-tr").toObject().value("completed"));
+        QCOMPARE(saved.value("rewarded").toArray(), QJsonArray{"market:0"});
+        QVERIFY(!saved.contains("birth_date"));
 
         profile q(g.save());
         QVERIFY(q.restore());
