@@ -9,6 +9,7 @@
 #include "content/module_manager.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
+#include "tests/support/street_lines.h"
 #include "town/travel_overlays.h"
 
 #include <QAbstractButton>
@@ -20,23 +21,10 @@
 #include <QTest>
 
 using app_test::game;
+using test_support::exchange;
+using test_support::walkers;
 
 namespace {
-
-QJsonObject exchange(const QString &tag) {
-    QJsonObject o;
-    for (const char *key : {"say", "tr", "answer", "answer_tr", "reply", "reply_tr"})
-        o.insert(QLatin1String(key), tag + QLatin1Char(' ') + QLatin1String(key));
-    return o;
-}
-
-QJsonArray walkers(const QString &street) {
-    QJsonArray list;
-    for (int w = 0; w < 2; ++w)
-        list.append(QJsonArray{exchange(QStringLiteral("%1 %2 0").arg(street).arg(w)),
-                               exchange(QStringLiteral("%1 %2 1").arg(street).arg(w))});
-    return list;
-}
 
 // Street lines for chapters 1 to 3 in the chapter files of the game's resource tree.
 void put_street_lines(game &g) {

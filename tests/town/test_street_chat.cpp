@@ -3,6 +3,7 @@
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/module_manager.h"
+#include "tests/support/street_lines.h"
 #include "tests/support/test_support.h"
 #include "town/garden_gate.h"
 #include "town/street_chat.h"
@@ -13,23 +14,10 @@
 #include <QJsonObject>
 #include <QTest>
 
+using test_support::exchange;
+using test_support::walkers;
+
 namespace {
-
-QJsonObject exchange(const QString &tag) {
-    QJsonObject o;
-    for (const char *key : {"say", "tr", "answer", "answer_tr", "reply", "reply_tr"})
-        o.insert(QLatin1String(key), tag + QLatin1Char(' ') + QLatin1String(key));
-    return o;
-}
-
-// Two walkers of two topics under each street key.
-QJsonArray walkers(const QString &street) {
-    QJsonArray list;
-    for (int w = 0; w < 2; ++w)
-        list.append(QJsonArray{exchange(QStringLiteral("%1 %2 0").arg(street).arg(w)),
-                               exchange(QStringLiteral("%1 %2 1").arg(street).arg(w))});
-    return list;
-}
 
 QByteArray chapter_file(const QJsonObject &street) {
     return QJsonDocument(QJsonObject{{QStringLiteral("street"), street}}).toJson();
