@@ -2,11 +2,11 @@
 #include "activities/discovery_ui.h"
 
 #include "activities/speech.h"
-#include "app/app_host.h"
-#include "app/ui_font.h"
-#include "app/wrap_button.h"
 #include "content/content.h"
 #include "town/garden_gate.h"
+#include "ui/app_host.h"
+#include "ui/ui_font.h"
+#include "ui/wrap_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Word practice screens, built into the side panel of the frame.
 #include "activities/word_screens.h"
 
-#include "app/app_host.h"
 #include "progress/profile.h"
+#include "ui/app_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

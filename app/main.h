@@ -4,10 +4,10 @@
 // start-up and the components it owns.
 #pragma once
 
-#include "app/app_host.h"
-#include "app/bubble.h"
 #include "town/garden_gate.h"
 #include "town/street_chat.h"
+#include "ui/app_host.h"
+#include "ui/bubble.h"
 
 #include <QHash>
 #include <QJsonObject>

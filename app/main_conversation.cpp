@@ -3,12 +3,12 @@
 #include "app/main.h"
 
 #include "activities/speech.h"
-#include "app/ui_font.h"
-#include "app/wrap_button.h"
 #include "content/content.h"
 #include "content/language_catalog.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
+#include "ui/ui_font.h"
+#include "ui/wrap_button.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

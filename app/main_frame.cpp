@@ -4,8 +4,6 @@
 
 #include "activities/discovery.h"
 #include "activities/word_game.h"
-#include "app/interface_layer.h"
-#include "app/ui_font.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/language_catalog.h"
@@ -13,6 +11,8 @@
 #include "kelvano_config.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
+#include "ui/interface_layer.h"
+#include "ui/ui_font.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -5,10 +5,10 @@
 #include "activities/discovery.h"
 #include "activities/discovery_ui.h"
 #include "activities/speech.h"
-#include "app/interface_layer.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "town/town_v2.h"
+#include "ui/interface_layer.h"
 
 #include <QLabel>
 #include <QPushButton>

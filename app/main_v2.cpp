@@ -2,13 +2,12 @@
 #include "app/main_v2.h"
 
 #include "activities/speech.h"
-#include "app/interface_layer.h"
+#include "ui/interface_layer.h"
 #ifdef KELVANO_WITH_PROBE
 #include "app/platform_probe.h"
 #endif
 #include "app/stage.h"
 #include "app/startup.h"
-#include "app/ui_font.h"
 #include "content/content.h"
 #include "content/module_manager.h"
 #include "platform/web_bridge.h"
@@ -16,6 +15,7 @@
 #include "town/avatar_picker.h"
 #include "town/town_v2.h"
 #include "town/town_widget.h"
+#include "ui/ui_font.h"
 
 #include <QApplication>
 #include <QDir>

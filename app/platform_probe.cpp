@@ -3,9 +3,9 @@
 
 #include "app/main_v2.h"
 #include "app/stage.h"
-#include "app/wrap_button.h"
 #include "platform/resource_tree.h"
 #include "town/town_v2.h"
+#include "ui/wrap_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>

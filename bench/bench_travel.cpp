@@ -4,11 +4,11 @@
 // the real sizes stand in. With a screenshot path, the journey's frame at 3.5 s is saved there.
 #include "bench/bench_pictures.h"
 #include "bench/bench_support.h"
-#include "app/ui_font.h"
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "town/bus_journey.h"
 #include "town/town_v2.h"
+#include "ui/ui_font.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // Building the age gate, keeping its day picker consistent and storing the accepted birth date.
 #include "progress/age_gate.h"
 
-#include "app/app_host.h"
-#include "app/ui_font.h"
 #include "progress/birth_date.h"
 #include "progress/profile_service.h"
+#include "ui/app_host.h"
+#include "ui/ui_font.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

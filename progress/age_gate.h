@@ -2,7 +2,7 @@
 // valid birth date has been accepted and stored.
 #pragma once
 
-#include "app/panel.h"
+#include "ui/panel.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,13 +1,13 @@
 // Drawing the avatar carousel, reading its gestures, and applying the learner's choice.
 #include "town/avatar_picker.h"
 
-#include "app/app_host.h"
-#include "app/ui_font.h"
 #include "content/content.h"
 #include "progress/profile_service.h"
 #include "town/avatar_catalog.h"
 #include "town/town_painter.h"
 #include "town/town_v2.h"
+#include "ui/app_host.h"
+#include "ui/ui_font.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // browsed by buttons, arrow keys, mouse drags and touch swipes.
 #pragma once
 
-#include "app/panel.h"
+#include "ui/panel.h"
 
 #include <QCoroTask>
 #include <QPointF>

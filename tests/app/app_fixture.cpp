@@ -1,7 +1,7 @@
 #include "tests/app/app_fixture.h"
 
-#include "app/wrap_button.h"
 #include "platform/resource_tree.h"
+#include "ui/wrap_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "activities/speech.h"
-#include "app/app_host.h"
 #include "progress/profile_service.h"
+#include "ui/app_host.h"
 
 #include <QJsonObject>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The widget factory shared by every screen.
-#include "app/app_host.h"
+#include "ui/app_host.h"
 
-#include "app/ui_font.h"
+#include "ui/ui_font.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // A flat box that holds other widgets and keeps clicks from reaching the town beneath it.
 #pragma once
 
-#include "app/theme.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 

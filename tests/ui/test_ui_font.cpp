@@ -1,6 +1,6 @@
 // The interface font: the symbol font from the resource tree with the platform's font behind it.
-#include "app/ui_font.h"
 #include "tests/support/test_support.h"
+#include "ui/ui_font.h"
 
 #include <QFile>
 #include <QFontMetricsF>

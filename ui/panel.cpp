@@ -1,5 +1,5 @@
 // Painting a flat box.
-#include "app/panel.h"
+#include "ui/panel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Bubble geometry: tail placement, height limit and fitting the content.
-#include "app/bubble.h"
+#include "ui/bubble.h"
 
 #include <QLineF>
 #include <QScrollArea>

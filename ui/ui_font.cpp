@@ -1,5 +1,5 @@
 // Loading the symbol font from the resource tree.
-#include "app/ui_font.h"
+#include "ui/ui_font.h"
 
 #include "platform/resource_tree.h"
 

@@ -3,9 +3,9 @@
 // libraries of other folders receive it and never link the application itself.
 #pragma once
 
-#include "app/panel.h"
-#include "app/theme.h"
 #include "progress/profile.h"
+#include "ui/panel.h"
+#include "ui/theme.h"
 
 #include <QPointF>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // Wrapped captions for the suggested replies.
-#include "app/wrap_button.h"
+#include "ui/wrap_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

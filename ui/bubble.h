@@ -2,7 +2,7 @@
 // content in a scroll area of limited height.
 #pragma once
 
-#include "app/panel.h"
+#include "ui/panel.h"
 
 #include <QPointF>
 #include <QPolygonF>

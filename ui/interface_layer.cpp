@@ -1,7 +1,7 @@
 // Painting bubble tails under the bubbles.
-#include "app/interface_layer.h"
+#include "ui/interface_layer.h"
 
-#include "app/bubble.h"
+#include "ui/bubble.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // Bubble tails: which edge the tail leaves from, clamping of its base, and when there is none.
-#include "app/bubble.h"
+#include "ui/bubble.h"
 
 #include <QLabel>
 #include <QLineF>

@@ -1,7 +1,7 @@
 // The interface theme as Qt style sheets.
-#include "app/theme.h"
+#include "ui/theme.h"
 
-#include "app/ui_font.h"
+#include "ui/ui_font.h"
 
 #include <QStringList>
 
