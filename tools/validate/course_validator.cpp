@@ -55,6 +55,28 @@ bool has_turkish_letters(const QString &text) {
     return fold(text) != text;
 }
 
+// Whether a title names a thing: every word of the thing's name (short ones aside) is found in the
+// title, also inflected ("elmalar" for "elma").
+bool names(const QString &title, const QString &name) {
+    const auto words = [](const QString &text) {
+        QStringList out;
+        for (const QString &w : content::normalize(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (w.size() >= 3 && w != QLatin1String("the") && w != QLatin1String("and") &&
+                w != QLatin1String("with"))
+                out.append(w);
+        return out;
+    };
+    const QStringList title_words = words(title), name_words = words(name);
+    return !name_words.isEmpty() && std::all_of(name_words.begin(), name_words.end(), [&](const QString &w) {
+        return std::any_of(title_words.begin(), title_words.end(),
+                           [&](const QString &t) { return t.startsWith(w) || w.startsWith(t); });
+    });
+}
+
+// Words whose standard spelling has a circumflex, by their stem as typed without it.
+const std::pair<const char *, const char *> CIRCUMFLEXED[] = {
+    {"dükkan", "dükkân"}, {"rüzgar", "rüzgâr"}, {"kağıt", "kâğıt"}, {"hikaye", "hikâye"}, {"tezgah", "tezgâh"}};
+
 bool integral(const QJsonValue &v) {
     return v.isDouble() && std::floor(v.toDouble()) == v.toDouble();
 }
@@ -487,9 +509,11 @@ class checker {
                    QStringLiteral("must be an object of word → meaning"));
             return;
         }
+        // The game links a keeper's words in both lines, "say" and then "reply".
         QSet<QString> pieces;
-        for (const QString &piece : say.split(QLatin1Char(' ')))
-            pieces.insert(content::normalize(piece));
+        for (const char *line : {"say", "reply"})
+            for (const QString &piece : step.value(QLatin1String(line)).toString().split(QLatin1Char(' ')))
+                pieces.insert(content::normalize(piece));
         const QJsonObject glossary = words.toObject();
         for (auto it = glossary.begin(); it != glossary.end(); ++it) {
             const QString field = QStringLiteral("words.") + it.key();
@@ -497,7 +521,67 @@ class checker {
                 report(file, place, field, QStringLiteral("the meaning must be a non-empty text"));
             if (!pieces.contains(it.key()))
                 report(file, place, field,
-                       QStringLiteral("is not the normalized form of any word of \"say\" (%1)").arg(say));
+                       QStringLiteral("is not the normalized form of any word of \"say\" (%1) or \"reply\" (%2)")
+                           .arg(say, step.value(QStringLiteral("reply")).toString()));
+        }
+    }
+
+    // A learner taps any word of a keeper's line to see its meaning, looked up in the whole course's
+    // glossary, where the first meaning of a word wins. So every content word of "say" and "reply"
+    // needs an entry somewhere, and a word may have only one meaning.
+    void check_glossary(const course_model &m) {
+        // Particles, pronouns and number words: tapping them teaches nothing a learner needs here.
+        static const QSet<QString> skipped = [] {
+            QSet<QString> out;
+            for (const QString &w :
+                 QStringLiteral("ve de da ile ya ki mı mi mu mü ama bu şu o ben sen biz siz onlar ne bir iki üç "
+                                "dört beş altı yedi sekiz dokuz on yirmi otuz kırk elli altmış yetmiş seksen "
+                                "doksan yüz bin")
+                     .split(QLatin1Char(' ')))
+                out.insert(w);
+            return out;
+        }();
+        struct entry {
+            QString meaning, place;
+        };
+        QMap<QString, entry> glossary;
+        // The game's order: the course file's venues as stored (by id), their steps in order.
+        for (auto it = m.lessons.begin(); it != m.lessons.end(); ++it) {
+            const QJsonArray steps = it.value().toArray();
+            for (qsizetype i = 0; i < steps.size(); ++i) {
+                const QString place = it.key() + QStringLiteral(" step %1").arg(i);
+                const QJsonObject words = steps[i].toObject().value(QStringLiteral("words")).toObject();
+                for (auto w = words.begin(); w != words.end(); ++w) {
+                    const QString meaning = w.value().toString();
+                    if (!glossary.contains(w.key()))
+                        glossary.insert(w.key(), {meaning, place});
+                    else if (glossary.value(w.key()).meaning != meaning)
+                        report(m.lesson_file.value(it.key()), place, QStringLiteral("words.") + w.key(),
+                               QStringLiteral("means %1 here but %2 in %3, and the game shows that one "
+                                              "everywhere; give the word one meaning")
+                                   .arg(quoted(meaning), quoted(glossary.value(w.key()).meaning),
+                                        glossary.value(w.key()).place));
+                }
+            }
+        }
+        for (auto it = m.lessons.begin(); it != m.lessons.end(); ++it) {
+            const QJsonArray steps = it.value().toArray();
+            for (qsizetype i = 0; i < steps.size(); ++i) {
+                const QString place = it.key() + QStringLiteral(" step %1").arg(i);
+                QSet<QString> told;
+                for (const char *line : {"say", "reply"})
+                    for (const QString &piece :
+                         steps[i].toObject().value(QLatin1String(line)).toString().split(QLatin1Char(' '))) {
+                        const QString key = content::normalize(piece);
+                        const bool letters = std::any_of(key.begin(), key.end(), [](QChar c) { return c.isLetter(); });
+                        if (!letters || skipped.contains(key) || glossary.contains(key) || told.contains(key))
+                            continue;
+                        told.insert(key);
+                        report(m.lesson_file.value(it.key()), place, QLatin1String(line),
+                               QStringLiteral("the keeper's word %1 has no glossary entry; add it to \"words\"")
+                                   .arg(quoted(key)));
+                    }
+            }
         }
     }
 
@@ -612,6 +696,12 @@ class checker {
                                  .arg(quoted(object), quoted(target), there.join(QStringLiteral(", "))));
             } else {
                 object_targets.insert(target);
+                const discovery_ids::object_name name = discovery_ids::object_names().value(object);
+                for (const auto &[key, thing] : {std::pair{"title_en", name.en}, std::pair{"title_tr", name.tr}})
+                    if (names(q.value(QLatin1String(key)).toString(), thing))
+                        report(file, place, QLatin1String(key),
+                               QStringLiteral("names the object to be found (%1), which gives the clue away")
+                                   .arg(quoted(thing)));
             }
         }
         for (auto it = discovery_ids::objects().begin(); it != discovery_ids::objects().end(); ++it)
@@ -872,9 +962,33 @@ class checker {
                        stale.arg(src.street_file.value(it.key())));
     }
 
+    void check_circumflex(const course_model &m) {
+        for (const spelling_text &text : turkish_texts(m)) {
+            QString word;
+            const auto check = [&] {
+                const QString lower = word.toLower();
+                for (const auto &[plain, standard] : CIRCUMFLEXED)
+                    if (lower.startsWith(QString::fromUtf8(plain)))
+                        report(text.file, text.place, text.field,
+                               QStringLiteral("%1 is written with a circumflex: %2…")
+                                   .arg(quoted(word), QString::fromUtf8(standard)));
+                word.clear();
+            };
+            for (const QChar c : text.text) {
+                if (c.isLetter())
+                    word += c;
+                else
+                    check();
+            }
+            check();
+        }
+    }
+
     void check_model(const course_model &m) {
         check_venues(m);
         check_lessons(m);
+        check_glossary(m);
+        check_circumflex(m);
         check_quests(m);
         check_words(m);
         check_street(m);

@@ -17,6 +17,17 @@ const QMap<QString, QStringList> &objects() {
     return table;
 }
 
+const QMap<QString, object_name> &object_names() {
+    static const QMap<QString, object_name> table = [] {
+        QMap<QString, object_name> out;
+        for (const QString &venue : content::all_ids())
+            for (const discovery::inspect_object &o : discovery::objects_for(venue))
+                out.insert(o.id, {o.name_en, o.name_tr});
+        return out;
+    }();
+    return table;
+}
+
 const QStringList &routes() {
     static const QStringList table = [] {
         QStringList out;

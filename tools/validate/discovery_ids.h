@@ -10,6 +10,11 @@ namespace discovery_ids {
 
 // Venue id → ids of its inspectable objects, in order. Venues without objects are absent.
 const QMap<QString, QStringList> &objects();
+// Object id → its English and Turkish names, for every venue's inspectable objects.
+struct object_name {
+    QString en, tr;
+};
+const QMap<QString, object_name> &object_names();
 // Route ids of the park quest.
 const QStringList &routes();
 // Board quest id → its option ids.

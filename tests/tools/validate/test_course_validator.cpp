@@ -170,8 +170,20 @@ class test_course_validator : public QObject {
             "is accepted as right");
         src("reply without Turkish letters missing", "lessons/chapter1.json", "/market/0/accept", "[]",
             "lessons/chapter1.json: market step 0: accept", "Gunaydin! Elma var mi?");
-        src("glossary key not in the line", "lessons/chapter1.json", "/market/0/words/elma", "\"apple\"",
-            "lessons/chapter1.json: market step 0: words.elma", "not the normalized form");
+        src("glossary key not in the line", "lessons/chapter1.json", "/market/0/words/armut", "\"pear\"",
+            "lessons/chapter1.json: market step 0: words.armut", "not the normalized form");
+        src("keeper's word without glossary", "lessons/chapter1.json", "/cafe/0/reply",
+            "\"Tabii, bir zürafa geliyor.\"", "lessons/chapter1.json: cafe step 0: reply",
+            "\"zürafa\" has no glossary entry");
+        src("word with two meanings", "lessons/chapter1.json", "/market/1/words/kırmızı", "\"crimson\"",
+            "lessons/chapter1.json: market step 1: words.kırmızı", "give the word one meaning");
+        src("title names its object", "quests.json", "/cake/title_en", "\"★ Chocolate cake\"",
+            "quests.json: quest cake: title_en", "names the object to be found");
+        src("title names its object, inflected", "quests.json", "/yk_key/title_tr",
+            "\"Küçük pirinç anahtarlar\"", "quests.json: quest yk_key: title_tr", "gives the clue away");
+        src("word without its circumflex", "quests.json", "/bakery_rolls/offer",
+            "\"Dükkandan çıkamıyorum.\"", "quests.json: quest bakery_rolls: offer",
+            "\"Dükkandan\" is written with a circumflex");
         src("glossary key not normalized", "lessons/chapter1.json", "/market/0/words/Günaydın!",
             "\"good morning\"", "lessons/chapter1.json: market step 0: words.Günaydın!",
             "not the normalized form");
