@@ -5,6 +5,7 @@
 #include "content/content.h"
 #include "content/language_catalog.h"
 #include "content/module_manager.h"
+#include "platform/durable_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,11 +15,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -161,30 +159,7 @@ bool profile::store() {
     if (!QDir().mkpath(folder)) return false;
     if (aside_pending_ && !set_aside()) return false;
 
-    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    qsizetype done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += n;
-    }
-    // The data must be on disk before the rename makes it the save.
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (!ok) return false;
-    if (std::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) return false;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!durable_file::write(path, text)) return false;
     save_error = false;
     return true;
 }
