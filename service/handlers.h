@@ -1,0 +1,92 @@
+// One handler per action: each takes the signed-in account and the request body and gives the answer
+// object. Nothing here knows HTTP, so the handlers are tested directly.
+#pragma once
+
+#include "service/course_book.h"
+#include "service/store.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace service {
+
+struct settings {
+    int content_revision = 8;
+    qint64 token_lifetime = 30 * 24 * 3600; // seconds
+    int throttle_failures = 5;              // failed sign-ins before "rate_limited"
+    qint64 throttle_window = 15 * 60;       // seconds a throttle lasts after the last failure
+    int leaderboard_rows = 50;
+    int accounts_per_address_hour = 20;
+};
+
+// A sign-in between its two halves: the slow password check runs off the main thread.
+struct login_attempt {
+    std::optional<QJsonObject> answer; // set when the attempt is decided without a password check
+    qint64 account = 0;
+    QString username, username_key, address, hash, password;
+};
+
+class handlers {
+  public:
+    handlers(store &db, const course_book &course, settings s = {});
+
+    // Seconds since the epoch; tests move it.
+    std::function<qint64()> clock;
+
+    // Accounts (the web page and add-user).
+    // address, when given, limits how many accounts one address makes in an hour.
+    QJsonObject create_account(const QString &username, const QString &password, const QString &address = {});
+    // The same without a running service (add-user): no limit per address.
+    static QJsonObject make_account(store &db, const QString &username, const QString &password, qint64 now);
+
+    // The account endpoint.
+    QJsonObject login(const QJsonObject &body, const QString &address);
+    login_attempt begin_login(const QJsonObject &body, const QString &address);
+    QJsonObject finish_login(const login_attempt &attempt, bool password_ok);
+    QJsonObject logout(const QString &token);
+
+    // The account a bearer token signs in, or 0.
+    qint64 account_for_token(const QString &token);
+
+    // The course endpoint: every action by name, for the account of the token (0: nobody).
+    QJsonObject course(const QString &action, qint64 account, const QJsonObject &body);
+
+    QJsonObject me(qint64 account, const QJsonObject &body);
+    QJsonObject begin_round(qint64 account, const QJsonObject &body);
+    QJsonObject answer(qint64 account, const QJsonObject &body);
+    QJsonObject word_answer(qint64 account, const QJsonObject &body);
+    QJsonObject word_reset(qint64 account, const QJsonObject &body);
+    QJsonObject quest_event(qint64 account, const QJsonObject &body);
+    QJsonObject leaderboard(qint64 account, const QJsonObject &body);
+    QJsonObject global_leaderboard(qint64 account, const QJsonObject &body);
+    QJsonObject profile_save(qint64 account, const QJsonObject &body);
+
+    QJsonArray ranking(int limit);
+    QString today() const;
+    const settings &config() const { return settings_; }
+    QString course_pair() const { return course_.pair(); }
+
+  private:
+    using event_handler = std::function<QJsonObject(qint64, const QJsonObject &)>;
+    // Exactly once per (account, event_id): a repeat answers as the first time did.
+    QJsonObject progress_event(const QString &action, qint64 account, const QJsonObject &body,
+                               const event_handler &apply);
+    QJsonObject profile_object(qint64 account);
+    bool add_score(qint64 account, int points);
+    bool unlock_after(qint64 account, const QString &round_id);
+    std::optional<QJsonObject> throttled(const QString &username_key, const QString &address);
+    void note_failure(const QString &scope, const QString &key, qint64 window);
+
+    store &db_;
+    const course_book &course_;
+    settings settings_;
+    QString dummy_hash_;
+};
+
+// {"ok": false, "error": code} with an optional field name.
+QJsonObject refusal(const QString &code, const QString &field = {});
+
+} // namespace service

@@ -1,0 +1,297 @@
+#include "service/http_front.h"
+
+#include "service/secrets.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace service {
+
+namespace {
+
+using status = QHttpServerResponder::StatusCode;
+
+status status_for(const QJsonObject &answer) {
+    if (answer.value(QStringLiteral("ok")).toBool()) return status::Ok;
+    const QString e = answer.value(QStringLiteral("error")).toString();
+    if (e == QLatin1String("login_required")) return status::Unauthorized;
+    if (e == QLatin1String("invalid_credentials")) return status::Unauthorized;
+    if (e == QLatin1String("rate_limited")) return status::TooManyRequests;
+    if (e == QLatin1String("body_too_large")) return status::PayloadTooLarge;
+    if (e == QLatin1String("unknown_action")) return status::NotFound;
+    if (e == QLatin1String("not_available")) return status::NotImplemented;
+    if (e == QLatin1String("method_not_allowed")) return status::MethodNotAllowed;
+    if (e == QLatin1String("storage")) return status::InternalServerError;
+    if (e == QLatin1String("unknown_round") || e == QLatin1String("birth_date_locked") ||
+        e == QLatin1String("chapter_locked") || e == QLatin1String("username_taken") ||
+        e == QLatin1String("event_id_reused"))
+        return status::Conflict;
+    return status::BadRequest;
+}
+
+void send(QHttpServerResponder &responder, const QJsonObject &answer) {
+    responder.write(QJsonDocument(answer).toJson(QJsonDocument::Compact),
+                    {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, status_for(answer));
+}
+
+// The request's JSON body as an object ({} for none), or the refusal to send.
+std::optional<QJsonObject> parse_body(const QHttpServerRequest &request, QJsonObject *body) {
+    const QByteArray length = request.value("Content-Length");
+    if (request.body().size() > http_front::MAX_BODY || length.toLongLong() > http_front::MAX_BODY)
+        return refusal(QStringLiteral("body_too_large"));
+    if (request.method() != QHttpServerRequest::Method::Get && request.method() != QHttpServerRequest::Method::Post)
+        return refusal(QStringLiteral("method_not_allowed"));
+    if (request.body().trimmed().isEmpty()) {
+        *body = {};
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return refusal(QStringLiteral("invalid_json"));
+    *body = doc.object();
+    return std::nullopt;
+}
+
+QString bearer(const QHttpServerRequest &request) {
+    const QByteArray auth = request.value("Authorization");
+    if (auth.startsWith("Bearer ")) return QString::fromLatin1(auth.mid(7).trimmed());
+    return QString::fromLatin1(request.value("X-DV-Session").trimmed());
+}
+
+QString address_of(const QHttpServerRequest &request) {
+    QHostAddress a = request.remoteAddress();
+    bool mapped = false;
+    const quint32 v4 = a.toIPv4Address(&mapped);
+    if (mapped) a = QHostAddress(v4);
+    return a.toString();
+}
+
+const char *const STYLE = R"css(
+:root { color-scheme: light; --ink: #28394a; --muted: #5b6b78; --coral: #c2553d; --paper: #fbf7f0; }
+* { box-sizing: border-box; }
+body { margin: 0; font: 1.05rem/1.5 "DejaVu Sans", system-ui, sans-serif; color: var(--ink); background: var(--paper); }
+main { max-width: 46rem; margin: 0 auto; padding: 1.5rem 1rem 3rem; }
+h1 { font-size: 1.8rem; margin: 0 0 .25rem; }
+h2 { font-size: 1.3rem; margin: 2rem 0 .5rem; }
+p.lead { color: var(--muted); margin-top: 0; }
+form { display: grid; gap: .75rem; max-width: 24rem; }
+label { display: grid; gap: .2rem; font-weight: 600; }
+input { font: inherit; padding: .5rem .6rem; border: 2px solid #9aa7b1; border-radius: .4rem; background: #fff; color: var(--ink); }
+input:focus-visible, button:focus-visible, a:focus-visible { outline: 3px solid var(--coral); outline-offset: 2px; }
+button { font: inherit; font-weight: 700; padding: .6rem 1rem; border: 0; border-radius: .4rem; background: var(--ink); color: #fff; cursor: pointer; justify-self: start; }
+.hint { font-weight: 400; color: var(--muted); font-size: .9rem; }
+.message { padding: .6rem .8rem; border-radius: .4rem; border-left: 5px solid; }
+.message.good { background: #e6f2e8; border-color: #2f7d46; }
+.message.bad { background: #fbe9e6; border-color: #b42318; }
+table { border-collapse: collapse; width: 100%; }
+th, td { text-align: left; padding: .4rem .5rem; border-bottom: 1px solid #d9d3c7; }
+td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+)css";
+
+} // namespace
+
+http_front::http_front(handlers &h, QObject *parent) : QObject(parent), handlers_(h) {
+    server_.route(QStringLiteral("/api/index.php"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
+        account_request(r, std::move(w));
+    });
+    server_.route(QStringLiteral("/kelvano/api/index.php"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
+        course_request(r, std::move(w));
+    });
+    server_.route(QStringLiteral("/register"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
+        register_form(r, std::move(w));
+    });
+    server_.route(QStringLiteral("/style.css"), [](const QHttpServerRequest &, QHttpServerResponder &&w) {
+        w.write(QByteArray(STYLE), {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}});
+    });
+    server_.route(QStringLiteral("/"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { page(r, std::move(w)); });
+}
+
+quint16 http_front::listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls,
+                           QString *error) {
+    // Our own socket, so that SO_REUSEPORT lets several service processes share one address.
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    int bound = -1;
+    if (v6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        const Q_IPV6ADDR raw = address.toIPv6Address();
+        memcpy(&a.sin6_addr, &raw, sizeof raw);
+        bound = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        bound = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    }
+    if (fd < 0 || bound != 0 || ::listen(fd, 4096) != 0) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(QString::fromLocal8Bit(strerror(errno)));
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
+    QTcpServer *tcp = nullptr;
+    if (tls) {
+        auto *ssl = new QSslServer(this);
+        ssl->setSslConfiguration(*tls);
+        ssl->setHandshakeTimeout(10000);
+        tcp = ssl;
+    } else {
+        tcp = new QTcpServer(this);
+    }
+    tcp->setMaxPendingConnections(4096);
+    if (!tcp->setSocketDescriptor(fd)) {
+        *error = tcp->errorString();
+        ::close(fd);
+        return 0;
+    }
+    server_.bind(tcp);
+    return tcp->serverPort();
+}
+
+void http_front::account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    QJsonObject body;
+    if (auto bad = parse_body(request, &body)) return send(responder, *bad);
+    const QString action = request.query().queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
+    if (action == QLatin1String("logout")) return send(responder, handlers_.logout(bearer(request)));
+    if (action != QLatin1String("login")) return send(responder, refusal(QStringLiteral("unknown_action")));
+
+    login_attempt attempt = handlers_.begin_login(body, address_of(request));
+    if (attempt.answer) return send(responder, *attempt.answer);
+    // Argon2id takes tens of milliseconds: check the password on a worker, answer on the main loop.
+    auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<http_front> self(this);
+    QThreadPool::globalInstance()->start([self, pending, attempt = std::move(attempt)]() mutable {
+        const bool ok = secrets::verify_password(attempt.hash, attempt.password);
+        attempt.password.fill(QLatin1Char('\0'));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, pending, attempt, ok] {
+                if (self) send(*pending, self->handlers_.finish_login(attempt, ok));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void http_front::course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    QJsonObject body;
+    if (auto bad = parse_body(request, &body)) return send(responder, *bad);
+    const QUrlQuery query = request.query();
+    const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
+    const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
+    if (pair != handlers_.course_pair()) return send(responder, refusal(QStringLiteral("unknown_pair")));
+    const QString token = bearer(request);
+    send(responder, handlers_.course(action, token.isEmpty() ? 0 : handlers_.account_for_token(token), body));
+}
+
+QByteArray http_front::page_html(const QString &message, bool good) {
+    QString rows;
+    for (const auto &v : handlers_.ranking(50)) {
+        const QJsonObject r = v.toObject();
+        rows += QStringLiteral("<tr><td class=\"n\">%1</td><td>%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td></tr>\n")
+                    .arg(r.value(QStringLiteral("rank")).toInt())
+                    .arg(r.value(QStringLiteral("username")).toString().toHtmlEscaped())
+                    .arg(r.value(QStringLiteral("score")).toInteger())
+                    .arg(r.value(QStringLiteral("neighbourhoods_visited")).toInt());
+    }
+    if (rows.isEmpty()) rows = QStringLiteral("<tr><td colspan=\"4\">Henüz kimse yok · Nobody yet</td></tr>\n");
+    const QString note = message.isEmpty() ? QString()
+                                           : QStringLiteral("<p class=\"message %1\" role=\"%2\">%3</p>\n")
+                                                 .arg(good ? QStringLiteral("good") : QStringLiteral("bad"),
+                                                      good ? QStringLiteral("status") : QStringLiteral("alert"),
+                                                      message.toHtmlEscaped());
+    const QString html = QStringLiteral(R"html(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Kelvano · Dorvik account</title>
+<link rel="stylesheet" href="/style.css">
+</head>
+<body>
+<main>
+<h1>Kelvano</h1>
+<p class="lead">Türkçe öğren, mahallede konuş · Learn Turkish by talking in town</p>
+%1<section aria-labelledby="create">
+<h2 id="create">Hesap aç · Create an account</h2>
+<form method="post" action="/register">
+<label>Kullanıcı adı · User name
+<span class="hint" id="name-hint">3–32 letters, digits, “_”, “-” or “.”</span>
+<input name="username" autocomplete="username" required minlength="3" maxlength="32" aria-describedby="name-hint"></label>
+<label>Şifre · Password
+<span class="hint" id="password-hint">at least 8 characters</span>
+<input name="password" type="password" autocomplete="new-password" required minlength="8" maxlength="1024" aria-describedby="password-hint"></label>
+<label>Şifre (tekrar) · Password again
+<input name="password_again" type="password" autocomplete="new-password" required minlength="8" maxlength="1024"></label>
+<button type="submit">Hesap aç · Create account</button>
+</form>
+</section>
+<section aria-labelledby="ranking">
+<h2 id="ranking">İngilizce → Türkçe sıralaması · English → Turkish ranking</h2>
+<table>
+<thead><tr><th scope="col" class="n">#</th><th scope="col">Kullanıcı · User</th><th scope="col" class="n">Puan · Score</th><th scope="col" class="n">Mahalle · Neighbourhoods</th></tr></thead>
+<tbody>
+%2</tbody>
+</table>
+</section>
+</main>
+</body>
+</html>
+)html")
+                             .arg(note, rows);
+    return html.toUtf8();
+}
+
+void http_front::page(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    if (request.url().path() != QLatin1String("/")) {
+        responder.write(QByteArray("Not found\n"), {{"Content-Type", "text/plain; charset=utf-8"}}, status::NotFound);
+        return;
+    }
+    responder.write(page_html({}, true), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
+}
+
+void http_front::register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    auto answer = [&](const QString &message, bool good) {
+        responder.write(page_html(message, good), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                        good ? status::Ok : status::BadRequest);
+    };
+    if (request.method() != QHttpServerRequest::Method::Post || request.body().size() > MAX_BODY)
+        return answer(QStringLiteral("Formu yeniden gönder · Please send the form again."), false);
+    const QUrlQuery form(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
+    const QString name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed();
+    const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    const QString again = form.queryItemValue(QStringLiteral("password_again"), QUrl::FullyDecoded);
+    if (password != again) return answer(QStringLiteral("Şifreler aynı değil · The two passwords differ."), false);
+    const QJsonObject made = handlers_.create_account(name, password, address_of(request));
+    const QString error = made.value(QStringLiteral("error")).toString();
+    if (made.value(QStringLiteral("ok")).toBool())
+        return answer(QStringLiteral("Hesabın hazır, oyunda giriş yapabilirsin · Your account is ready: sign in from the game as %1.").arg(name), true);
+    if (error == QLatin1String("username_taken"))
+        return answer(QStringLiteral("Bu kullanıcı adı alınmış · That user name is taken."), false);
+    if (error == QLatin1String("invalid_username"))
+        return answer(QStringLiteral("Kullanıcı adı 3–32 harf, rakam, “_”, “-” veya “.” olmalı · A user name has 3–32 letters, digits, “_”, “-” or “.”."), false);
+    if (error == QLatin1String("weak_password"))
+        return answer(QStringLiteral("Şifre en az 8 karakter olmalı · A password has at least 8 characters."), false);
+    if (error == QLatin1String("rate_limited"))
+        return answer(QStringLiteral("Çok fazla yeni hesap; biraz sonra dene · Too many new accounts from here; try again later."), false);
+    return answer(QStringLiteral("Hesap açılamadı; yeniden dene · The account could not be created; try again."), false);
+}
+
+} // namespace service

@@ -1,0 +1,35 @@
+// The service on the wire: the two JSON endpoints and the small web page, over HTTPS (or plain HTTP
+// on loopback), on a listening socket that several service processes may share.
+#pragma once
+
+#include "service/handlers.h"
+
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QObject>
+#include <QSslConfiguration>
+#include <optional>
+
+namespace service {
+
+class http_front : public QObject {
+    Q_OBJECT
+  public:
+    explicit http_front(handlers &h, QObject *parent = nullptr);
+    // Binds address:port (0: any free port) with SO_REUSEPORT; returns the port or 0.
+    quint16 listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls, QString *error);
+
+    static constexpr qsizetype MAX_BODY = 64 * 1024;
+
+  private:
+    void account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void page(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    QByteArray page_html(const QString &message, bool good);
+
+    handlers &handlers_;
+    QHttpServer server_;
+};
+
+} // namespace service

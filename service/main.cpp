@@ -1,0 +1,180 @@
+// kelvano-service: the course service the online game talks to.
+//   kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]
+//                         [--pack FILE] [--content-revision N]
+//   kelvano-service add-user --data DIR [--db URL] NAME      (password on standard input)
+//   kelvano-service migrate --data DIR [--db URL]
+#include "service/course_book.h"
+#include "service/handlers.h"
+#include "service/http_front.h"
+#include "service/secrets.h"
+#include "service/store.h"
+#include "service/tls.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]\n"
+                 "                        [--pack FILE] [--content-revision N]\n"
+                 "  kelvano-service add-user --data DIR [--db URL] NAME   (password on standard input)\n"
+                 "  kelvano-service migrate --data DIR [--db URL]\n");
+    return 2;
+}
+
+int fail(const QString &why) {
+    std::fprintf(stderr, "kelvano-service: %s\n", qPrintable(why));
+    return 1;
+}
+
+struct options {
+    QString command, data, listen, db, cert, key, pack, name;
+    bool plain_http = false;
+    int content_revision = 8;
+    bool bad = false;
+};
+
+options parse(const QStringList &args) {
+    options o;
+    if (args.isEmpty()) {
+        o.bad = true;
+        return o;
+    }
+    o.command = args.first();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        auto value = [&](QString *into) {
+            if (i + 1 >= args.size()) o.bad = true;
+            else *into = args.at(++i);
+        };
+        if (a == QLatin1String("--data")) value(&o.data);
+        else if (a == QLatin1String("--listen")) value(&o.listen);
+        else if (a == QLatin1String("--db")) value(&o.db);
+        else if (a == QLatin1String("--cert")) value(&o.cert);
+        else if (a == QLatin1String("--key")) value(&o.key);
+        else if (a == QLatin1String("--pack")) value(&o.pack);
+        else if (a == QLatin1String("--plain-http")) o.plain_http = true;
+        else if (a == QLatin1String("--content-revision")) {
+            QString n;
+            value(&n);
+            bool ok = false;
+            o.content_revision = n.toInt(&ok);
+            if (!ok || o.content_revision < 1 || o.content_revision > 8) o.bad = true;
+        } else if (!a.startsWith(QLatin1String("--")) && o.name.isEmpty()) o.name = a;
+        else o.bad = true;
+    }
+    if (o.data.isEmpty()) o.bad = true;
+    return o;
+}
+
+// "127.0.0.1:8443", "[::1]:8443", "localhost:8443".
+bool parse_listen(const QString &text, QHostAddress *address, quint16 *port) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+    if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535 || !address->setAddress(host)) return false;
+    *port = quint16(p);
+    return true;
+}
+
+std::unique_ptr<service::store> open_store(const options &o, QString *error) {
+    auto db = service::store::open(o.data, o.db, error);
+    if (!db) return nullptr;
+    if (db->migrate(error) < 0) return nullptr;
+    return db;
+}
+
+int serve(const options &o) {
+    QHostAddress address;
+    quint16 port = 0;
+    if (!parse_listen(o.listen, &address, &port)) return fail(QStringLiteral("--listen takes ADDR:PORT"));
+    if (o.plain_http && (!o.cert.isEmpty() || !o.key.isEmpty()))
+        return fail(QStringLiteral("--plain-http and --cert/--key exclude each other"));
+    if (o.cert.isEmpty() != o.key.isEmpty()) return fail(QStringLiteral("--cert and --key come together"));
+    // Passwords and tokens travel in the clear without TLS: only on this machine.
+    if (o.plain_http && !address.isLoopback()) return fail(QStringLiteral("--plain-http is allowed on a loopback address only"));
+
+    std::optional<QSslConfiguration> tls;
+    if (!o.plain_http) {
+        QString cert = o.cert, key = o.key, error;
+        if (cert.isEmpty()) {
+            bool made = false;
+            if (!service::tls::ensure_local_certificate(o.data, &cert, &key, &made, &error)) return fail(error);
+            std::fprintf(stderr, "kelvano-service: %s certificate for localhost: %s\n", made ? "made a self-signed" : "using the",
+                         qPrintable(cert));
+        }
+        tls = service::tls::server_configuration(cert, key, &error);
+        if (!tls) return fail(error);
+    }
+
+    QString error;
+    const QString pack = o.pack.isEmpty() ? service::course_book::default_pack(QCoreApplication::applicationDirPath()) : o.pack;
+    auto course = service::course_book::load(pack, &error);
+    if (!course) return fail(error);
+    auto db = open_store(o, &error);
+    if (!db) return fail(error);
+    service::settings s;
+    s.content_revision = o.content_revision;
+    service::handlers handlers(*db, *course, s);
+    service::http_front front(handlers);
+    const quint16 bound = front.listen(address, port, tls, &error);
+    if (bound == 0) return fail(error);
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                                                                             : address.toString();
+    std::printf("listening on %s://%s:%u\n", tls ? "https" : "http", qPrintable(host), unsigned(bound));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+int add_user(const options &o) {
+    if (o.name.isEmpty()) return usage();
+    std::string line;
+    if (!std::getline(std::cin, line)) return fail(QStringLiteral("no password on standard input"));
+    QString password = QString::fromStdString(line);
+    if (password.endsWith(QLatin1Char('\r'))) password.chop(1);
+    QString error;
+    auto db = open_store(o, &error);
+    if (!db) return fail(error);
+    const QJsonObject made = service::handlers::make_account(*db, o.name, password, QDateTime::currentSecsSinceEpoch());
+    if (!made.value(QStringLiteral("ok")).toBool())
+        return fail(QStringLiteral("cannot add %1: %2").arg(o.name, made.value(QStringLiteral("error")).toString()));
+    std::printf("added %s (account %lld)\n", qPrintable(o.name),
+                made.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toInteger());
+    return 0;
+}
+
+int migrate(const options &o) {
+    QString error;
+    auto db = service::store::open(o.data, o.db, &error);
+    if (!db) return fail(error);
+    const int version = db->migrate(&error);
+    if (version < 0) return fail(error);
+    std::printf("schema version %d\n", version);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (!service::secrets::init()) return fail(QStringLiteral("libsodium cannot start"));
+    const options o = parse(app.arguments().mid(1));
+    if (o.bad) return usage();
+    if (o.command == QLatin1String("serve")) return serve(o);
+    if (o.command == QLatin1String("add-user")) return add_user(o);
+    if (o.command == QLatin1String("migrate")) return migrate(o);
+    return usage();
+}

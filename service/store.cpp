@@ -1,0 +1,233 @@
+// SQLite and PostgreSQL forms of the store, and the numbered migrations they share.
+#include "service/store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace service {
+
+namespace {
+
+// Append only: a released migration is never edited, a change is a new number.
+// "{serial}" is the dialect's auto-numbered primary key.
+struct migration {
+    int version;
+    QStringList statements;
+};
+
+const std::vector<migration> &migrations() {
+    static const std::vector<migration> list = {
+        {1,
+         {
+             "CREATE TABLE accounts (id {serial}, username TEXT NOT NULL, username_key TEXT NOT NULL UNIQUE,"
+             " password_hash TEXT NOT NULL, created_at BIGINT NOT NULL, birth_date TEXT NOT NULL DEFAULT '',"
+             " avatar INTEGER NOT NULL DEFAULT 0, has_avatar INTEGER NOT NULL DEFAULT 0,"
+             " chapter INTEGER NOT NULL DEFAULT 1, teacher INTEGER NOT NULL DEFAULT 0,"
+             " visited INTEGER NOT NULL DEFAULT 2, unlocked INTEGER NOT NULL DEFAULT 0,"
+             " round_number INTEGER NOT NULL DEFAULT 1, round_id TEXT NOT NULL DEFAULT '',"
+             " score BIGINT NOT NULL DEFAULT 0)",
+             "CREATE INDEX accounts_by_score ON accounts (score DESC, id)",
+             "CREATE TABLE tokens (hash TEXT PRIMARY KEY, account_id BIGINT NOT NULL, created_at BIGINT NOT NULL,"
+             " expires_at BIGINT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)",
+             "CREATE INDEX tokens_by_account ON tokens (account_id)",
+             "CREATE TABLE rounds (id TEXT PRIMARY KEY, account_id BIGINT NOT NULL, number INTEGER NOT NULL,"
+             " course TEXT NOT NULL, platform TEXT NOT NULL, started_at BIGINT NOT NULL)",
+             "CREATE TABLE answers (round_id TEXT NOT NULL, account_id BIGINT NOT NULL, question TEXT NOT NULL,"
+             " attempts INTEGER NOT NULL, points INTEGER NOT NULL, solved INTEGER NOT NULL,"
+             " PRIMARY KEY (round_id, question))",
+             "CREATE TABLE quests (account_id BIGINT NOT NULL, quest TEXT NOT NULL, state INTEGER NOT NULL,"
+             " points INTEGER NOT NULL, PRIMARY KEY (account_id, quest))",
+             "CREATE TABLE words (account_id BIGINT NOT NULL, word TEXT NOT NULL, correct INTEGER NOT NULL,"
+             " points INTEGER NOT NULL, PRIMARY KEY (account_id, word))",
+             "CREATE TABLE events (account_id BIGINT NOT NULL, event_id TEXT NOT NULL, action TEXT NOT NULL,"
+             " answer TEXT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (account_id, event_id))",
+             "CREATE TABLE login_failures (scope TEXT NOT NULL, key TEXT NOT NULL, failures INTEGER NOT NULL,"
+             " last_at BIGINT NOT NULL, PRIMARY KEY (scope, key))",
+         }},
+    };
+    return list;
+}
+
+class sqlite_store final : public store {
+  public:
+    explicit sqlite_store(const QString &c) : store(kind::sqlite, c) {}
+    bool lock_account(qint64) override { return true; } // BEGIN IMMEDIATE already holds the file
+  protected:
+    bool begin() override { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    bool lock_migrations() override { return true; }
+    QString serial_key() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+};
+
+class postgresql_store final : public store {
+  public:
+    explicit postgresql_store(const QString &c) : store(kind::postgresql, c) {}
+    bool lock_account(qint64 id) override {
+        return exec(QStringLiteral("SELECT id FROM accounts WHERE id = ? FOR UPDATE"), {id});
+    }
+
+  protected:
+    bool begin() override { return exec(QStringLiteral("BEGIN")); }
+    // Two processes starting at once must not both create the tables.
+    bool lock_migrations() override { return exec(QStringLiteral("SELECT pg_advisory_xact_lock(74101)")); }
+    QString serial_key() const override { return QStringLiteral("BIGSERIAL PRIMARY KEY"); }
+};
+
+// Prepared statements per connection, by their text.
+QHash<QString, QHash<QString, QSqlQuery>> &prepared() {
+    static QHash<QString, QHash<QString, QSqlQuery>> cache;
+    return cache;
+}
+
+} // namespace
+
+store::store(kind k, QString connection) : kind_(k), connection_(std::move(connection)) {}
+
+store::~store() {
+    prepared().remove(connection_);
+    {
+        QSqlDatabase d = QSqlDatabase::database(connection_, false);
+        if (d.isOpen()) d.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+QSqlDatabase store::db() const { return QSqlDatabase::database(connection_, false); }
+
+std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, QString *error) {
+    const QString name = QStringLiteral("kelvano-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::unique_ptr<store> s;
+    auto fail = [&](const QString &why) -> std::unique_ptr<store> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (url.isEmpty()) {
+        if (!QDir().mkpath(data_dir)) return fail(QStringLiteral("cannot create the data folder ") + data_dir);
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(QDir(data_dir).absoluteFilePath(QStringLiteral("kelvano.sqlite")));
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        s.reset(new sqlite_store(name));
+        if (!d.open()) return fail(d.lastError().text());
+        // WAL with a full sync: a commit is on disk before the answer leaves.
+        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+            if (!s->exec(QString::fromLatin1(pragma))) return fail(s->last_error());
+        return s;
+    }
+    const QUrl u(url);
+    if (u.scheme() != QLatin1String("postgresql") && u.scheme() != QLatin1String("postgres"))
+        return fail(QStringLiteral("--db takes a postgresql:// address"));
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!d.isValid()) return fail(QStringLiteral("the PostgreSQL driver of Qt SQL is not installed"));
+    const QUrlQuery q(u);
+    // ?host=/run/dir selects a Unix socket folder, as libpq does.
+    d.setHostName(q.hasQueryItem(QStringLiteral("host")) ? q.queryItemValue(QStringLiteral("host")) : u.host());
+    if (u.port() > 0) d.setPort(u.port());
+    d.setUserName(u.userName());
+    d.setPassword(u.password());
+    const QString database = u.path().mid(1);
+    d.setDatabaseName(database.isEmpty() ? QStringLiteral("postgres") : database);
+    s.reset(new postgresql_store(name));
+    if (!d.open()) return fail(d.lastError().text());
+    if (!s->exec(QStringLiteral("SET synchronous_commit = on"))) return fail(s->last_error());
+    return s;
+}
+
+std::optional<std::vector<row>> store::query(const QString &sql, const QVariantList &values) {
+    auto &cache = prepared()[connection_];
+    auto it = cache.find(sql);
+    if (it == cache.end()) {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            last_error_ = q.lastError().text();
+            return std::nullopt;
+        }
+        it = cache.insert(sql, q);
+    }
+    QSqlQuery &q = it.value();
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        last_error_ = q.lastError().text();
+        cache.erase(it);
+        return std::nullopt;
+    }
+    std::vector<row> rows;
+    if (q.isSelect()) {
+        const int columns = q.record().count();
+        while (q.next()) {
+            row r;
+            r.reserve(columns);
+            for (int c = 0; c < columns; ++c) r.append(q.value(c));
+            rows.push_back(std::move(r));
+        }
+    }
+    q.finish();
+    return rows;
+}
+
+QVariant store::scalar(const QString &sql, const QVariantList &values) {
+    const auto rows = query(sql, values);
+    if (!rows || rows->empty() || rows->front().isEmpty()) return {};
+    return rows->front().front();
+}
+
+bool store::transaction(const std::function<bool()> &body) {
+    if (depth_ > 0) {
+        ++depth_;
+        const bool ok = body();
+        --depth_;
+        return ok;
+    }
+    if (!begin()) return false;
+    depth_ = 1;
+    bool ok = body();
+    depth_ = 0;
+    if (ok) ok = exec(QStringLiteral("COMMIT"));
+    if (!ok) {
+        const QString why = last_error_;
+        exec(QStringLiteral("ROLLBACK"));
+        last_error_ = why;
+    }
+    return ok;
+}
+
+int store::schema_version() {
+    const QVariant v = scalar(QStringLiteral("SELECT MAX(version) FROM schema_migrations"));
+    return v.isValid() ? v.toInt() : 0;
+}
+
+int store::migrate(QString *error) {
+    int reached = 0;
+    const bool ok = transaction([&] {
+        if (!lock_migrations()) return false;
+        if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY,"
+                                 " applied_at BIGINT NOT NULL)")))
+            return false;
+        reached = schema_version();
+        for (const migration &m : migrations()) {
+            if (m.version <= reached) continue;
+            for (QString sql : m.statements) {
+                sql.replace(QStringLiteral("{serial}"), serial_key());
+                if (!exec(sql)) return false;
+            }
+            if (!exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+                      {m.version, QDateTime::currentSecsSinceEpoch()}))
+                return false;
+            reached = m.version;
+        }
+        return true;
+    });
+    if (!ok) {
+        if (error) *error = last_error_;
+        return -1;
+    }
+    return reached;
+}
+
+} // namespace service

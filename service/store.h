@@ -1,0 +1,61 @@
+// The service's storage: one SQL database (SQLite file or PostgreSQL server) behind a small interface,
+// with numbered migrations and bound values only.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace service {
+
+using row = QVariantList;
+
+class store {
+  public:
+    enum class kind { sqlite, postgresql };
+    virtual ~store();
+
+    // Opens the database of a data folder: SQLite file "kelvano.sqlite" there unless url names a
+    // postgresql:// server. error explains a failure.
+    static std::unique_ptr<store> open(const QString &data_dir, const QString &url, QString *error);
+
+    kind backend() const { return kind_; }
+    // Brings the schema to the newest version; returns the version reached or -1.
+    int migrate(QString *error = nullptr);
+    int schema_version();
+
+    // One statement with ?-placeholders; every value is bound, never pasted into the text.
+    std::optional<std::vector<row>> query(const QString &sql, const QVariantList &values = {});
+    bool exec(const QString &sql, const QVariantList &values = {}) { return query(sql, values).has_value(); }
+    // The first column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // The id of a row inserted by the last "INSERT … RETURNING id"-style statement is read by the caller.
+
+    // Runs body in one transaction that is durably committed before it returns true. body returns false
+    // to roll back. Nested calls join the outer transaction.
+    bool transaction(const std::function<bool()> &body);
+    // Inside a transaction: serialises writers of one account across service processes.
+    virtual bool lock_account(qint64 id) = 0;
+
+    QString last_error() const { return last_error_; }
+
+  protected:
+    store(kind k, QString connection);
+    virtual bool begin() = 0;
+    virtual bool lock_migrations() = 0;
+    // The dialect's spelling of an auto-numbered primary key column.
+    virtual QString serial_key() const = 0;
+    QSqlDatabase db() const;
+
+    kind kind_;
+    QString connection_;
+    QString last_error_;
+    int depth_ = 0;
+};
+
+} // namespace service

@@ -1,0 +1,173 @@
+// The built service over HTTP and HTTPS on loopback: the wire form, the page, TLS and SIGKILL.
+#include "tests/service/http_client.h"
+#include "tests/support/service_process.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSslCertificate>
+#include <QTest>
+#include <QUrlQuery>
+
+using test_support::service_process;
+
+namespace {
+service_process::options fixture_course() {
+    service_process::options o;
+    o.pack = test_support::fixture_pack();
+    return o;
+}
+} // namespace
+
+class test_service_http : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<service_process> service_;
+    http_client http_;
+    QString token_;
+
+    QString course(const QString &action) const { return service_->service_url() + "?action=" + action + "&pair=en-tr"; }
+    QString account(const QString &action) const { return service_->account_url() + "?action=" + action; }
+    QString sign_in(const QString &name, const QString &password) {
+        return http_.post(account("login"), {{"username", name}, {"password", password}}).value("token").toString();
+    }
+
+  private slots:
+    void initTestCase() {
+        service_ = std::make_unique<service_process>(fixture_course());
+        QVERIFY2(service_->running(), qPrintable(service_->error()));
+        QVERIFY(service_->add_user("alice", "alice-password"));
+        QVERIFY(!service_->add_user("alice", "other-password")); // taken
+        token_ = sign_in("alice", "alice-password");
+        QCOMPARE(token_.size(), 64);
+    }
+
+    void me_with_either_header() {
+        // "me" is a GET without a body; the token may come as a bearer or as the session header.
+        const QJsonObject a = http_.get(course("me"), token_);
+        QVERIFY(a.value("ok").toBool());
+        QCOMPARE(a.value("user").toObject().value("username").toString(), QStringLiteral("alice"));
+        const http_answer b = http_.call(course("me"), "GET", {}, {{"X-DV-Session", token_.toLatin1()}});
+        QCOMPARE(b.status, 200);
+        QCOMPARE(b.json().value("user").toObject().value("username").toString(), QStringLiteral("alice"));
+    }
+
+    void refusals_on_the_wire_data() {
+        QTest::addColumn<QString>("path");   // after the base
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signed_in");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("status");
+        const QString me = "/kelvano/api/index.php?action=me&pair=en-tr";
+        const QString answer = "/kelvano/api/index.php?action=answer&pair=en-tr";
+        QTest::addRow("no token") << me << QByteArray("GET") << QByteArray() << false << "login_required" << 401;
+        QTest::addRow("body over 64 KiB") << answer << QByteArray("POST") << QByteArray(65 * 1024, ' ') << true << "body_too_large" << 413;
+        QTest::addRow("malformed JSON") << answer << QByteArray("POST") << QByteArray("{\"question\": ") << true << "invalid_json" << 400;
+        QTest::addRow("JSON array") << answer << QByteArray("POST") << QByteArray("[1,2]") << true << "invalid_json" << 400;
+        QTest::addRow("unknown action") << "/kelvano/api/index.php?action=teleport&pair=en-tr" << QByteArray("POST") << QByteArray("{}") << true << "unknown_action" << 404;
+        QTest::addRow("no pair") << "/kelvano/api/index.php?action=me" << QByteArray("GET") << QByteArray() << true << "unknown_pair" << 400;
+        QTest::addRow("other pair") << "/kelvano/api/index.php?action=me&pair=de-tr" << QByteArray("GET") << QByteArray() << true << "unknown_pair" << 400;
+        QTest::addRow("later action") << "/kelvano/api/index.php?action=presence&pair=en-tr" << QByteArray("POST") << QByteArray("{\"x\":1}") << true << "not_available" << 501;
+        QTest::addRow("login of a 10000-character name") << "/api/index.php?action=login" << QByteArray("POST")
+                                                       << QByteArray("{\"username\":\"" + QByteArray(10000, 'n') + "\",\"password\":\"p\"}") << false
+                                                       << "invalid_field" << 400;
+        QTest::addRow("DELETE") << me << QByteArray("DELETE") << QByteArray() << true << "method_not_allowed" << 405;
+    }
+    void refusals_on_the_wire() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signed_in);
+        QFETCH(QString, error);
+        QFETCH(int, status);
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        if (signed_in) headers.append({"Authorization", "Bearer " + token_.toLatin1()});
+        const http_answer a = http_.call(service_->base() + path, method, body, headers);
+        QCOMPARE(a.json().value("ok").toBool(true), false);
+        QCOMPARE(a.json().value("error").toString(), error);
+        QCOMPARE(a.status, status);
+        QVERIFY(http_.get(course("me"), token_).value("answers").toArray().isEmpty());
+    }
+
+    void logout_revokes() {
+        const QString t = sign_in("alice", "alice-password");
+        QVERIFY(http_.get(course("me"), t).value("ok").toBool());
+        // "logout" with no body is a POST of "{}".
+        const http_answer out = http_.call(account("logout"), "POST", "{}", {{"Authorization", "Bearer " + t.toLatin1()}});
+        QVERIFY(out.json().value("ok").toBool());
+        QCOMPARE(http_.get(course("me"), t).value("error").toString(), QStringLiteral("login_required"));
+        QVERIFY(http_.get(course("me"), token_).value("ok").toBool()); // other sessions stay
+    }
+
+    void answered_events_survive_sigkill() {
+        const QString round = http_.get(course("me"), token_).value("round").toObject().value("id").toString();
+        const QStringList replies = {"elma istiyorum", "iki", "hayır teşekkürler", "çay lütfen", "evet"};
+        const QStringList questions = {"market:0", "market:1", "market:2", "cafe:0", "cafe:1"};
+        for (int i = 0; i < questions.size(); ++i) {
+            const QJsonObject a = http_.post(course("answer"), {{"question", questions[i]}, {"answer", replies[i]},
+                                                                {"round_id", round}, {"event_id", QStringLiteral("kill%1").arg(i)}},
+                                             token_);
+            QVERIFY(a.value("ok").toBool());
+        }
+        service_->kill();
+        QVERIFY(service_->restart(true));
+        const QJsonObject me = http_.get(course("me"), token_);
+        QCOMPARE(me.value("answers").toArray().size(), 5);
+        QCOMPARE(me.value("score").toInt(), 50);
+        // A repeat after the restart still counts once.
+        const QJsonObject again = http_.post(course("answer"), {{"question", "cafe:1"}, {"answer", "evet"}, {"round_id", round},
+                                                                {"event_id", "kill4"}},
+                                             token_);
+        QCOMPARE(again.value("score").toInt(), 50);
+        QCOMPARE(http_.get(course("me"), token_).value("score").toInt(), 50);
+    }
+
+    void web_page() {
+        const http_answer page = http_.call(service_->base() + "/", "GET");
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("<form method=\"post\" action=\"/register\">"));
+        QVERIFY(page.body.contains("<td>alice</td>"));
+        QCOMPARE(http_.call(service_->base() + "/nothing-here", "GET").status, 404);
+    }
+
+    void https_with_the_local_certificate() {
+        service_process::options o = fixture_course();
+        o.tls = true;
+        service_process tls(o);
+        QVERIFY2(tls.running(), qPrintable(tls.error()));
+        QVERIFY(tls.base().startsWith("https://127.0.0.1:"));
+        QVERIFY(QFile::exists(tls.certificate()));
+        QVERIFY(!(QFile(tls.data_dir() + "/tls/localhost.key").permissions() & QFileDevice::ReadOther));
+
+        // Trusted only when told to trust the service's own certificate.
+        http_client strict;
+        QCOMPARE(strict.call(tls.service_url() + "?action=me&pair=en-tr", "GET").error, QNetworkReply::SslHandshakeFailedError);
+        http_client trusting;
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificates(tls.certificate());
+        trusting.tls = conf;
+        QVERIFY(tls.add_user("bob", "bob-password"));
+        const QJsonObject login = trusting.post(tls.account_url() + "?action=login", {{"username", "bob"}, {"password", "bob-password"}});
+        QVERIFY(login.value("ok").toBool());
+        QVERIFY(trusting.get(tls.service_url() + "?action=me&pair=en-tr", login.value("token").toString()).value("ok").toBool());
+
+        // The certificate is made once and kept.
+        const QByteArray first = test_support::read_file(tls.certificate());
+        QVERIFY(tls.restart());
+        QCOMPARE(test_support::read_file(tls.certificate()), first);
+    }
+
+    void plain_http_only_on_loopback() {
+        QProcess p;
+        QTemporaryDir dir;
+        p.start(service_process::executable(), {"serve", "--data", dir.path(), "--listen", "0.0.0.0:0", "--plain-http",
+                                                "--pack", test_support::fixture_pack()});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardError().contains("loopback"));
+    }
+};
+
+QTEST_GUILESS_MAIN(test_service_http)
+#include "test_service_http.moc"
