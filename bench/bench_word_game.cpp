@@ -32,8 +32,7 @@ int main(int argc, char **argv) {
     for (int w = 0; w < 156; ++w)
         words.append(QJsonArray{QString("kelime_%1").arg(w), QString("meaning %1").arg(w), 1 + w * 22 / 156});
     game.put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
-    game.put("modules/en-tr/course.json",
-             QJsonDocument(QJsonObject{{"pair", "en-tr"}, {"learning", "tr"}, {"words", words}}).toJson());
+    game.put_course({{"learning", "tr"}, {"words", words}});
     game.start();
     if (word_game::words().size() != 156) {
         std::printf("course not loaded\n");

@@ -3,25 +3,31 @@
 #include "platform/resource_tree.h"
 
 #include <QHash>
-#include <QJsonDocument>
 
 namespace chapter_content {
 
 namespace {
-QHash<int, QJsonObject> g_cache;
-}
+struct chapter_file {
+    QJsonObject object;
+    bool broken = false; // present but too large or not a JSON object
+};
+QHash<int, chapter_file> g_cache;
 
-QJsonObject data(int n) {
+const chapter_file &load(int n) {
+    static const chapter_file none;
     auto it = g_cache.constFind(n);
     if (it != g_cache.constEnd()) return *it;
-    bool ok = false;
-    const QByteArray text = resource_tree::read(QStringLiteral("data/chapter%1.json").arg(n), &ok);
-    const QJsonDocument doc = ok ? QJsonDocument::fromJson(text) : QJsonDocument();
-    const QJsonObject value = doc.isObject() ? doc.object() : QJsonObject();
-    // Before the course pack is mounted the files are not there yet; cache only what was read.
-    if (ok) g_cache.insert(n, value);
-    return value;
+    const resource_tree::json_file file = resource_tree::read_json_object(QStringLiteral("data/chapter%1.json").arg(n));
+    // Before the course pack is mounted the files are not there yet; a missing file is looked for again.
+    if (file.status == resource_tree::read_status::missing) return none;
+    // A file that cannot be used is remembered too, so it is read once, not on every lookup.
+    return *g_cache.insert(n, chapter_file{file.object, !file.parsed});
 }
+} // namespace
+
+QJsonObject data(int n) { return load(n).object; }
+
+bool readable(int n) { return !load(n).broken; }
 
 int quest_chapter(const QString &id) {
     for (int n = 2; n <= 8; ++n)

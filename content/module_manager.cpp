@@ -1,6 +1,7 @@
 // Mounting and downloading course packs.
 #include "content/module_manager.h"
 
+#include "content/chapter_content.h"
 #include "kelvano_config.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
@@ -15,11 +16,14 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <openssl/evp.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace module_manager {
 
@@ -29,6 +33,17 @@ QString g_selected = QStringLiteral("en-tr");
 QMap<QString, QJsonObject> g_courses;
 // pair → top-level key → that object's keys in file order
 QMap<QString, QMap<QString, QStringList>> g_key_orders;
+// Course files judged unusable, by pair and source (the pack's digest, or "tree"): never read twice.
+QSet<QString> g_refused;
+// Digests by path, valid while the file's identity, size and change time stay the same.
+struct known_digest {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec changed;
+    QString digest;
+};
+QHash<QString, known_digest> g_digests;
 QString g_prefix_override;
 int g_generation = 0;
 std::optional<QSslConfiguration> g_tls;
@@ -37,9 +52,53 @@ constexpr int download_timeout_ms = 120000;
 
 QJsonObject entry_for(const QString &pair) { return catalog().value(pair).toObject(); }
 
+QString digest_of(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const auto it = g_digests.constFind(path);
+    if (it != g_digests.constEnd() && it->device == st.st_dev && it->inode == st.st_ino && it->size == st.st_size &&
+        it->changed.tv_sec == st.st_ctim.tv_sec && it->changed.tv_nsec == st.st_ctim.tv_nsec)
+        return it->digest;
+    const QString digest = sha256_file(path);
+    if (!digest.isEmpty()) g_digests.insert(path, {st.st_dev, st.st_ino, st.st_size, st.st_ctim, digest});
+    return digest;
+}
+
+QString expected_digest(const QJsonObject &entry) { return entry.value(QStringLiteral("sha256")).toString(); }
+
 bool digest_matches(const QString &path, const QJsonObject &entry) {
-    const QString expected = entry.value(QStringLiteral("sha256")).toString();
-    return !expected.isEmpty() && QFileInfo(path).isFile() && sha256_file(path) == expected;
+    const QString expected = expected_digest(entry);
+    return !expected.isEmpty() && digest_of(path) == expected;
+}
+
+QString sha256_bytes(const QByteArray &bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+QStringList key_order(const QByteArray &text, const QByteArray &top_key);
+
+// Reads the course file now in the tree; keeps it when it is one we can play: a JSON object of the
+// pair, with lessons, and chapter files that can all be read. Anything else counts as no module.
+bool accept_course(const QString &pair) {
+    const resource_tree::json_file file = resource_tree::read_json_object(asset(QStringLiteral("course.json")));
+    if (!file.parsed) return false;
+    const QJsonObject course = file.object;
+    if (course.value(QStringLiteral("pair")).toString() != pair) return false;
+    if (course.value(QStringLiteral("lessons")).toObject().isEmpty()) return false;
+    // The chapter files may have come with this pack.
+    chapter_content::reset();
+    for (int n = 2; n <= 8; ++n)
+        if (!chapter_content::readable(n)) return false;
+    g_courses.insert(pair, course);
+    ++g_generation;
+    QMap<QString, QStringList> orders;
+    for (const char *key : {"lessons", "quests", "venues"})
+        orders.insert(QLatin1String(key), key_order(file.text, QByteArray(key)));
+    g_key_orders.insert(pair, orders);
+    return true;
 }
 
 // Keys of a top-level object in the order the text lists them. The JSON parser sorts keys, and
@@ -105,13 +164,7 @@ QString selected_pair() { return g_selected; }
 
 QString asset(const QString &name) { return QStringLiteral("modules/") + g_selected + QLatin1Char('/') + name; }
 
-QJsonObject catalog() {
-    bool ok = false;
-    const QByteArray text = resource_tree::read(QStringLiteral("module_catalog.json"), &ok);
-    if (!ok) return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
+QJsonObject catalog() { return resource_tree::read_json_object(QStringLiteral("module_catalog.json")).object; }
 
 QString user_pack_path(const QString &pair) {
     return QDir(platform::current().user_data_dir).absoluteFilePath(QStringLiteral("modules/") + pair + ".pck");
@@ -161,49 +214,57 @@ bool mount(const QString &pair) {
     const QJsonObject entry = entry_for(pair);
     if (entry.isEmpty()) return false;
     g_selected = pair;
+    if (g_courses.contains(pair)) return true;
     const QString course = asset(QStringLiteral("course.json"));
-    if (resource_tree::exists(course)) return true;
+    if (resource_tree::exists(course)) {
+        // Part of the tree already (the module's folder, or a pack mounted earlier): later packs
+        // cannot replace it, so it is the course or there is none.
+        const QString source = pair + QStringLiteral("|tree");
+        if (g_refused.contains(source)) return false;
+        if (accept_course(pair)) return true;
+        g_refused.insert(source);
+        chapter_content::reset();
+        return false;
+    }
 
     const QString user_pack = user_pack_path(pair);
     const QString shipped = shipped_path(pair);
     if (resource_tree::exists(shipped) && !digest_matches(user_pack, entry)) {
-        bool ok = false;
-        const QByteArray bytes = resource_tree::read(shipped, &ok);
-        if (ok) {
+        // Only a copy that is what the catalog names is worth copying; a broken one would be copied
+        // again on every start.
+        const double bytes = entry.value(QStringLiteral("bytes")).toDouble(0);
+        const qint64 limit = bytes > 0 && bytes < 1e15 ? qint64(bytes) + 1024 : std::numeric_limits<qint64>::max();
+        resource_tree::read_status status;
+        const QByteArray pack = resource_tree::read_limited(shipped, limit, &status);
+        if (status == resource_tree::read_status::ok && sha256_bytes(pack) == expected_digest(entry)) {
             QDir().mkpath(QFileInfo(user_pack).absolutePath());
             QSaveFile out(user_pack);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(bytes);
-                out.commit();
-            }
+            if (out.open(QIODevice::WriteOnly) && out.write(pack) == pack.size()) out.commit();
         }
     }
 
     for (const QString &candidate : {native_path(pair), user_pack}) {
         if (!digest_matches(candidate, entry)) continue;
-        if (!resource_tree::mount_pack(QFileInfo(candidate).absoluteFilePath())) continue;
-        if (resource_tree::exists(course)) return true;
+        const QString source = pair + QLatin1Char('|') + expected_digest(entry);
+        if (g_refused.contains(source)) continue;
+        const QString path = QFileInfo(candidate).absoluteFilePath();
+        if (!resource_tree::mount_pack(path)) continue;
+        if (resource_tree::exists(course) && accept_course(pair)) return true;
+        // A pack whose course cannot be played is no module: out of the tree again, next candidate.
+        g_refused.insert(source);
+        resource_tree::unmount_pack(path);
+        chapter_content::reset();
     }
     return false;
 }
 
 QJsonObject data() {
     if (g_courses.contains(g_selected)) return g_courses.value(g_selected);
-    const QString pair = g_selected;
-    if (!mount(pair)) return {};
-    bool ok = false;
-    const QByteArray text = resource_tree::read(asset(QStringLiteral("course.json")), &ok);
-    if (!ok) return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
-    if (!doc.isObject() || doc.object().value(QStringLiteral("pair")).toString() != pair) return {};
-    g_courses.insert(pair, doc.object());
-    ++g_generation;
-    QMap<QString, QStringList> orders;
-    for (const char *key : {"lessons", "quests", "venues"})
-        orders.insert(QLatin1String(key), key_order(text, QByteArray(key)));
-    g_key_orders.insert(pair, orders);
-    return doc.object();
+    if (!mount(g_selected)) return {};
+    return g_courses.value(g_selected);
 }
+
+bool course_loaded() { return g_courses.contains(g_selected); }
 
 QStringList key_order(const QString &top_key) {
     const QJsonObject course = data();
@@ -232,6 +293,8 @@ void reset() {
     g_selected = QStringLiteral("en-tr");
     g_courses.clear();
     g_key_orders.clear();
+    g_refused.clear();
+    g_digests.clear();
     ++g_generation;
     g_prefix_override.clear();
     g_tls.reset();

@@ -23,9 +23,14 @@ QString user_pack_path(const QString &pair);
 QString download_path(const QString &pair);
 QString shipped_path(const QString &pair);
 
+// True only when the pair's course file is readable and playable afterwards (a JSON object of the
+// pair with lessons, and chapter files that can be read); a pack that fails that is taken out again
+// and the next candidate is tried.
 bool mount(const QString &pair = QStringLiteral("en-tr"));
 // The course file of the selected pair, read once and cached; {} when unmountable or unacceptable.
 QJsonObject data();
+// Whether the selected pair's course has been read and accepted.
+bool course_loaded();
 // Grows whenever the cached course files change, so lookups built from them know when to rebuild.
 int generation();
 // The keys of a top-level object of the course file ("lessons", "quests", "venues") in the order the

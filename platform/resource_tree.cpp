@@ -1,7 +1,11 @@
 // PhysicsFS behind the resource tree.
 #include "platform/resource_tree.h"
 
+#include "kelvano_config.h"
+
 #include <QDir>
+#include <QJsonDocument>
+#include <limits>
 #include <physfs.h>
 
 namespace resource_tree {
@@ -44,6 +48,14 @@ bool mount_pack(const QString &absolute_path) {
     return true;
 }
 
+bool unmount_pack(const QString &absolute_path) {
+    if (!ready() || !g_packs.contains(absolute_path)) return false;
+    const QByteArray native = QDir::toNativeSeparators(absolute_path).toUtf8();
+    if (!PHYSFS_unmount(native.constData())) return false;
+    g_packs.removeAll(absolute_path);
+    return true;
+}
+
 QStringList mounted_packs() { return g_packs; }
 
 bool exists(const QString &path) {
@@ -53,28 +65,56 @@ bool exists(const QString &path) {
     return PHYSFS_stat(p.constData(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_REGULAR;
 }
 
-QByteArray read(const QString &path, bool *ok) {
-    if (ok) *ok = false;
-    if (!ready()) return {};
-    const QByteArray p = physfs_path(path);
-    PHYSFS_File *f = PHYSFS_openRead(p.constData());
-    if (!f) return {};
+QByteArray read_limited(const QString &path, qint64 limit, read_status *status) {
+    read_status result = read_status::missing;
     QByteArray out;
-    const PHYSFS_sint64 len = PHYSFS_fileLength(f);
-    bool good = true;
-    if (len >= 0) {
-        out.resize(qsizetype(len));
-        good = PHYSFS_readBytes(f, out.data(), PHYSFS_uint64(len)) == len;
-    } else {
-        char buf[65536];
-        PHYSFS_sint64 n;
-        while ((n = PHYSFS_readBytes(f, buf, sizeof buf)) > 0) out.append(buf, qsizetype(n));
-        good = n == 0;
+    if (ready()) {
+        const QByteArray p = physfs_path(path);
+        if (PHYSFS_File *f = PHYSFS_openRead(p.constData())) {
+            result = read_status::ok;
+            // A pack entry's length comes from its directory, so an oversized one costs nothing to refuse.
+            const PHYSFS_sint64 len = PHYSFS_fileLength(f);
+            if (len > limit) {
+                result = read_status::too_large;
+            } else if (len >= 0) {
+                out.resize(qsizetype(len));
+                if (PHYSFS_readBytes(f, out.data(), PHYSFS_uint64(len)) != len) result = read_status::unreadable;
+            } else {
+                char buf[65536];
+                PHYSFS_sint64 n;
+                while ((n = PHYSFS_readBytes(f, buf, sizeof buf)) > 0) {
+                    if (out.size() + n > limit) {
+                        result = read_status::too_large;
+                        break;
+                    }
+                    out.append(buf, qsizetype(n));
+                }
+                if (n < 0) result = read_status::unreadable;
+            }
+            PHYSFS_close(f);
+        }
     }
-    PHYSFS_close(f);
-    if (!good) return {};
-    if (ok) *ok = true;
+    if (result != read_status::ok) out.clear();
+    if (status) *status = result;
     return out;
+}
+
+QByteArray read(const QString &path, bool *ok) {
+    read_status status;
+    QByteArray out = read_limited(path, std::numeric_limits<qint64>::max(), &status);
+    if (ok) *ok = status == read_status::ok;
+    return out;
+}
+
+json_file read_json_object(const QString &path) {
+    json_file file;
+    file.text = read_limited(path, kelvano_config::max_data_file_bytes, &file.status);
+    if (file.status != read_status::ok) return file;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.text, &error);
+    file.parsed = error.error == QJsonParseError::NoError && doc.isObject();
+    if (file.parsed) file.object = doc.object();
+    return file;
 }
 
 QStringList list(const QString &folder) {

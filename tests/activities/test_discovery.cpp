@@ -37,8 +37,7 @@ std::unique_ptr<test_support::sandbox> quest_course() {
                              {"sb_finish", quest("southbank_books", "southbank_books", "finish_2045", 25)},
                              {"broken", "not a record"}};
     game->put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
-    game->put("modules/en-tr/course.json",
-              QJsonDocument(QJsonObject{{"pair", "en-tr"}, {"learning", "tr"}, {"quests", quests}}).toJson());
+    game->put_course({{"learning", "tr"}, {"quests", quests}});
     game->put("data/chapter2.json",
               R"({"quests": {"fx_deliver": {"kind": "deliver"}, "fx_find": {"kind": "find"}}})");
     game->put("data/chapter5.json", R"({"quests": {"fx_nokind": {}}})");
@@ -62,7 +61,7 @@ class test_discovery : public QObject {
         test_support::sandbox game;
         game.put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
         game.put("modules/en-tr/course.json",
-                 R"({"pair": "en-tr", "quests": {"park": {"source": "cafe"}, "apples": {"source": "cafe"},)"
+                 R"({"pair": "en-tr", "lessons": {"market": []}, "quests": {"park": {"source": "cafe"}, "apples": {"source": "cafe"},)"
                  R"( "cake": {"source": "cafe"}}})");
         game.start();
         QCOMPARE(discovery::task_order(), QStringList({"park", "apples", "cake"}));

@@ -32,10 +32,7 @@ std::unique_ptr<test_support::sandbox> course(const QJsonArray &words) {
                              {"park", quest("cafe", "bus", "route_12")},
                              {"museum_platform", quest("bookshop", "station", "museum_1030_2")}};
     game->put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
-    game->put("modules/en-tr/course.json",
-              QJsonDocument(
-                  QJsonObject{{"pair", "en-tr"}, {"learning", "tr"}, {"quests", quests}, {"words", words}})
-                  .toJson());
+    game->put_course({{"learning", "tr"}, {"quests", quests}, {"words", words}});
     game->put("data/chapter2.json", R"({"quests": {"museum_platform": {"kind": "board"}}})");
     game->start();
     return game;

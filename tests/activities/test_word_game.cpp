@@ -20,8 +20,7 @@ namespace {
 std::unique_ptr<test_support::sandbox> course_with(const QJsonArray &words) {
     auto game = std::make_unique<test_support::sandbox>();
     game->put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
-    game->put("modules/en-tr/course.json",
-              QJsonDocument(QJsonObject{{"pair", "en-tr"}, {"learning", "tr"}, {"words", words}}).toJson());
+    game->put_course({{"learning", "tr"}, {"words", words}});
     game->start();
     return game;
 }

@@ -122,7 +122,8 @@ class test_content : public QObject {
         QCOMPARE(chapter_content::quest_kind("fx_find"), QStringLiteral("find"));
         QCOMPARE(chapter_content::quest_chapter("apples"), 1);
         QCOMPARE(chapter_content::quest_kind("apples"), QString());
-        // A file that is not an object, and one that is missing, read as empty objects.
+        // An empty chapter file, and one that is missing, read as empty objects (a pack with a file
+        // that cannot be read is not mounted at all).
         QVERIFY(chapter_content::data(4).isEmpty());
         QVERIFY(chapter_content::data(7).isEmpty());
         QVERIFY(chapter_content::ends_with_delivery("park"));

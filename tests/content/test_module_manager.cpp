@@ -1,7 +1,10 @@
 // Finding, verifying, mounting and downloading course packs.
+#include "content/chapter_content.h"
 #include "content/module_manager.h"
+#include "kelvano_config.h"
 #include "platform/resource_tree.h"
 #include "tests/support/test_support.h"
+#include "tools/packlib/zip_writer.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -75,6 +78,17 @@ QByteArray catalog_for(const QByteArray &pack, const QString &url, qint64 bytes 
                                                            {"bytes", double(bytes < 0 ? pack.size() : bytes)},
                                                            {"url", url}}}})
         .toJson();
+}
+
+// The fixture course as a pack, with some of its files replaced.
+QByteArray fixture_pack_with(const QString &name, const QByteArray &text) {
+    const QString course = QStringLiteral(KELVANO_TEST_FIXTURES "/course/");
+    zip_writer zip;
+    zip.add("modules/en-tr/course.json", read_file(course + "course.json"));
+    for (const QString &file : QDir(course + "data").entryList({"*.json"}, QDir::Files))
+        zip.add("data/" + file, read_file(course + "data/" + file));
+    if (!name.isEmpty()) zip.add(name, text);
+    return zip.archive();
 }
 
 } // namespace
@@ -189,11 +203,70 @@ class test_module_manager : public QObject {
         game.install_fixture_catalog();
         game.put("modules/en-tr/course.json", R"({"pair": "en-de", "learning": "tr"})");
         game.start();
-        QVERIFY(module_manager::mount());
+        QVERIFY(!module_manager::mount());
         QVERIFY(module_manager::data().isEmpty());
         QVERIFY(module_manager::data().isEmpty());
         game.put("modules/en-tr/course.json", "not json");
         QVERIFY(module_manager::data().isEmpty());
+    }
+
+    void unplayable_pack_is_not_mounted_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("playable");
+        const QString course = "modules/en-tr/course.json";
+        const QByteArray padding(qsizetype(kelvano_config::max_data_file_bytes), ' ');
+        QTest::addRow("the fixture course as it is") << QString() << QByteArray() << true;
+        QTest::addRow("empty course file") << course << QByteArray() << false;
+        QTest::addRow("course file not JSON") << course << QByteArray("{\"pair\": ") << false;
+        QTest::addRow("course file not an object") << course << QByteArray(R"(["en-tr"])") << false;
+        QTest::addRow("course without lessons") << course << QByteArray(R"({"pair": "en-tr", "learning": "tr"})") << false;
+        QTest::addRow("course with no lesson") << course << QByteArray(R"({"pair": "en-tr", "lessons": {}})") << false;
+        QTest::addRow("course past the size limit")
+            << course << QByteArray(R"({"pair": "en-tr", "lessons": {"market": []}})") + padding << false;
+        QTest::addRow("chapter file not JSON") << "data/chapter3.json" << QByteArray("{") << false;
+        QTest::addRow("chapter file not an object") << "data/chapter2.json" << QByteArray("7") << false;
+        QTest::addRow("chapter file past the size limit") << "data/chapter4.json" << "{}" + padding << false;
+        QTest::addRow("another chapter file, readable") << "data/chapter8.json" << QByteArray("{}") << true;
+    }
+    void unplayable_pack_is_not_mounted() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, playable);
+        test_support::sandbox game;
+        const QByteArray pack = fixture_pack_with(name, text);
+        // Both candidates hold it: neither may be mounted, and the second is not read again.
+        write_file(game.native_modules() + "/en-tr.pck", pack);
+        write_file(module_manager::user_pack_path("en-tr"), pack);
+        game.put_catalog(catalog_for(pack, module_manager::download_prefix() + "en-tr.pck"));
+        game.start();
+        QCOMPARE(module_manager::mount(), playable);
+        QCOMPARE(module_manager::course_loaded(), playable);
+        QCOMPARE(module_manager::data().isEmpty(), !playable);
+        QCOMPARE(module_manager::mount(), playable);
+        if (!playable) {
+            QVERIFY(resource_tree::mounted_packs().isEmpty());
+            QVERIFY(!resource_tree::exists("modules/en-tr/course.json"));
+            QVERIFY(chapter_content::data(2).isEmpty());
+        } else {
+            QCOMPARE(resource_tree::mounted_packs().size(), 1);
+            QVERIFY(!chapter_content::data(2).isEmpty());
+        }
+    }
+
+    void broken_shipped_pack_is_not_copied() {
+        test_support::sandbox game;
+        game.install_fixture_catalog();
+        QByteArray damaged = read_file(test_support::fixture_pack());
+        damaged[damaged.size() / 3] = char(damaged[damaged.size() / 3] ^ 0x55);
+        game.put("bundled/en-tr.pck", damaged);
+        game.start();
+        QVERIFY(!module_manager::mount());
+        QVERIFY(!QFileInfo::exists(module_manager::user_pack_path("en-tr")));
+        // A damaged per-user copy is not replaced by the damaged shipped one either.
+        write_file(module_manager::user_pack_path("en-tr"), "old");
+        QVERIFY(!module_manager::mount());
+        QCOMPARE(read_file(module_manager::user_pack_path("en-tr")), QByteArray("old"));
     }
 
     void install_data() {

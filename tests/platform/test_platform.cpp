@@ -47,6 +47,40 @@ class test_platform : public QObject {
         resource_tree::shutdown();
     }
 
+    void reads_are_bounded() {
+        QTemporaryDir dir;
+        write_file(dir.path() + "/res/data/small.json", R"({"a": 1})");
+        zip_writer zip;
+        // 64 MiB of spaces deflate to a small pack: the length comes from the pack's directory.
+        zip.add("data/huge.json", "{}" + QByteArray(64 << 20, ' '));
+        zip.add("data/list.json", "[1]");
+        QVERIFY(zip.write(dir.path() + "/one.pck"));
+        QVERIFY(QFileInfo(dir.path() + "/one.pck").size() < (1 << 20));
+        QVERIFY(resource_tree::init(dir.path() + "/res"));
+        QVERIFY(resource_tree::mount_pack(dir.path() + "/one.pck"));
+
+        resource_tree::read_status status;
+        QVERIFY(resource_tree::read_limited("data/huge.json", 1 << 20, &status).isEmpty());
+        QCOMPARE(status, resource_tree::read_status::too_large);
+        QCOMPARE(resource_tree::read_limited("data/small.json", 8, &status), QByteArray(R"({"a": 1})"));
+        QCOMPARE(status, resource_tree::read_status::ok);
+        QVERIFY(resource_tree::read_limited("data/small.json", 7, &status).isEmpty());
+        QCOMPARE(status, resource_tree::read_status::too_large);
+        resource_tree::read_limited("data/none.json", 8, &status);
+        QCOMPARE(status, resource_tree::read_status::missing);
+
+        const auto huge = resource_tree::read_json_object("data/huge.json");
+        QCOMPARE(huge.status, resource_tree::read_status::too_large);
+        QVERIFY(!huge.parsed);
+        QVERIFY(!resource_tree::read_json_object("data/list.json").parsed);
+        QCOMPARE(resource_tree::read_json_object("data/small.json").object.value("a").toInt(), 1);
+
+        QVERIFY(resource_tree::unmount_pack(dir.path() + "/one.pck"));
+        QVERIFY(!resource_tree::exists("data/list.json"));
+        QVERIFY(resource_tree::mounted_packs().isEmpty());
+        resource_tree::shutdown();
+    }
+
     void zip_is_deterministic() {
         zip_writer a, b;
         a.add("z.json", "{}");

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace test_support {
 
@@ -43,6 +45,13 @@ sandbox::~sandbox() {
 QString sandbox::native_modules() const { return root() + QStringLiteral("/modules"); }
 
 void sandbox::put(const QString &relative, const QByteArray &data) { write_file(res() + '/' + relative, data); }
+
+void sandbox::put_course(QJsonObject course) {
+    if (!course.contains(QStringLiteral("pair"))) course.insert(QStringLiteral("pair"), QStringLiteral("en-tr"));
+    if (!course.contains(QStringLiteral("lessons")))
+        course.insert(QStringLiteral("lessons"), QJsonObject{{QStringLiteral("market"), QJsonArray()}});
+    put(QStringLiteral("modules/en-tr/course.json"), QJsonDocument(course).toJson());
+}
 
 void sandbox::install_fixture_catalog() { put_catalog(read_file(fixture_catalog())); }
 

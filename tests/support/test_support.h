@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,6 +27,9 @@ class sandbox {
     // Puts a file into the resource tree folder (before start()).
     void put(const QString &relative, const QByteArray &data);
     void put_catalog(const QByteArray &catalog) { put(QStringLiteral("module_catalog.json"), catalog); }
+    // Puts a course file into the module's folder: the given keys, plus "pair" and one market lesson
+    // when they are absent (a course without lessons is no module).
+    void put_course(QJsonObject course);
     // Copies the fixture catalog into res/ and the fixture pack to where it is asked for.
     void install_fixture_catalog();
     void install_native_pack();
