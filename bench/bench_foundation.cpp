@@ -1,4 +1,5 @@
-// Pack digest throughput against sha256sum, and a full profile's store + restore.
+// Pack digest throughput against sha256sum, a full profile's store + restore, and a large service
+// progress document.
 #include "bench/bench_support.h"
 #include "content/content.h"
 #include "content/module_manager.h"
@@ -102,6 +103,29 @@ void profile_store_restore(test_support::sandbox &game) {
                 median(store_ms), median(restore_ms), median(store_ms) + median(restore_ms));
 }
 
+// A service document far larger than a real one (which holds about a hundred answers).
+void apply_cloud_large() {
+    QJsonArray answers, quests, words;
+    for (int i = 0; i < 100000; ++i) {
+        answers.append(QJsonObject{{"question", QString("venue_%1:%2").arg(i / 3).arg(i % 3)},
+                                   {"attempts", 1}, {"points", 10}, {"solved", 1}});
+        quests.append(QJsonObject{{"quest", QString("quest_%1").arg(i)}, {"state", 3}, {"points", 15}});
+        words.append(QJsonObject{{"word", QString("word_%1").arg(i)}, {"correct", 3}, {"points", 5}});
+    }
+    const QJsonObject document{{"content_revision", 8}, {"answers", answers}, {"quests", quests}, {"words", words},
+                               {"score", 100}};
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        profile p;
+        QElapsedTimer t;
+        t.start();
+        p.apply_cloud(document);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        if (p.rewarded.size() != 100000) std::printf("apply_cloud lost answers!\n");
+    }
+    std::printf("apply_cloud, 100 000 answers, quests and words each: %.0f ms (target < 2000)\n", median(ms));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -109,5 +133,6 @@ int main(int argc, char **argv) {
     test_support::sandbox game;
     digest_throughput(game.root());
     profile_store_restore(game);
+    apply_cloud_large();
     return 0;
 }

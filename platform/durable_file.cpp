@@ -11,7 +11,10 @@ namespace durable_file {
 
 bool write(const QString &path, const QByteArray &data) {
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever lies under the temporary name (a stale file, or a link to somewhere else) is removed,
+    // and the file is made new: never written through a link, never shared with another writer.
+    if (::unlink(tmp.constData()) != 0 && errno != ENOENT) return false;
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     qsizetype done = 0;
     bool ok = true;
@@ -27,8 +30,12 @@ bool write(const QString &path, const QByteArray &data) {
     // The data must be on disk before the rename makes it the file.
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (!ok) return false;
-    if (std::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) return false;
+    if (ok && std::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) ok = false;
+    if (!ok) {
+        // A half-written or unused temporary file only takes room; the old file is untouched.
+        ::unlink(tmp.constData());
+        return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -6,8 +6,9 @@
 
 namespace durable_file {
 
-// Writes data to path + ".tmp", flushes it to disk, renames it over path and flushes the folder.
-// The folder must exist. False when any step fails; the old file then stays as it was.
+// Writes data to a new path + ".tmp" (a file or link already there is removed first, and a link is
+// never followed), flushes it to disk, renames it over path and flushes the folder. The folder must
+// exist. False when any step fails; the old file then stays as it was and no ".tmp" is left.
 bool write(const QString &path, const QByteArray &data);
 
 } // namespace durable_file

@@ -17,6 +17,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,9 @@ int clamp_int(double v, int lo, int hi) {
 }
 
 constexpr int INT_CAP = 2000000000;
+// Bounds on a progress document from the service: entries per list, and the length of an id.
+constexpr qsizetype MAX_CLOUD_ENTRIES = 100000;
+constexpr qsizetype MAX_CLOUD_KEY = 200;
 
 QStringList course_quest_ids() { return module_manager::data().value(QStringLiteral("quests")).toObject().keys(); }
 
@@ -153,8 +161,11 @@ bool profile::set_aside() {
 }
 
 bool profile::store() {
-    const QByteArray text = QJsonDocument(to_json()).toJson(QJsonDocument::Compact);
     save_error = true;
+    // Progress read against a course that was not there lost its lists on the way in; writing it
+    // would make that loss permanent.
+    if (restored_without_course_) return false;
+    const QByteArray text = QJsonDocument(to_json()).toJson(QJsonDocument::Compact);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return false;
     if (aside_pending_ && !set_aside()) return false;
@@ -164,17 +175,46 @@ bool profile::store() {
     return true;
 }
 
+namespace {
+// The whole save file, or nothing when it is not a regular file that can be read. Opened without
+// blocking, so a FIFO or a device under the save's name cannot hold the start-up.
+std::optional<QByteArray> read_regular_file(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, n);
+    }
+    ::close(fd);
+    return text;
+}
+} // namespace
+
 bool profile::restore() {
-    QFile file(path);
-    if (!file.exists()) return false;
-    if (!file.open(QIODevice::ReadOnly)) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    const std::optional<QByteArray> text = read_regular_file(path);
+    if (!text) {
         load_warning = true;
         aside_pending_ = true;
+        set_aside();
         return false;
     }
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(*text, &err);
     const QJsonValue schema = doc.object().value(QStringLiteral("schema"));
     if (err.error != QJsonParseError::NoError || !doc.isObject() || !schema.isDouble() || schema.toDouble() != 1) {
         load_warning = true;
@@ -230,6 +270,7 @@ bool profile::restore() {
     else if (learning_language != QLatin1String("tr")) source = QJsonObject();
     else source = top;
     read_progress(source);
+    restored_without_course_ = !module_manager::course_loaded();
 
     unlock_chapter_two();
     if (chapter == 8 && !unlocked_[8]) chapter = 7;
@@ -486,14 +527,28 @@ void profile::apply_cloud(const QJsonObject &document) {
 
     round_number = std::max(1, clamp_int(document.value(QStringLiteral("round_number")).toDouble(1), 1, 1000000));
 
-    QStringList solved;
-    for (const auto &v : document.value(QStringLiteral("answers")).toArray()) {
+    // Sets beside the lists keep each entry's step linear in the size of the document.
+    QSet<QString> solved, rewarded_set, quest_rewards, word_reward_set;
+    // A service document holds a few hundred entries; more is not progress that a learner made.
+    const auto entries = [&](const char *key) {
+        const QJsonArray list = document.value(QLatin1String(key)).toArray();
+        QList<QJsonValue> out;
+        const qsizetype n = std::min(list.size(), MAX_CLOUD_ENTRIES);
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) out.append(list.at(i));
+        return out;
+    };
+    const auto usable = [](const QString &key) { return !key.isEmpty() && key.size() <= MAX_CLOUD_KEY; };
+    for (const auto &v : entries("answers")) {
         const QJsonObject a = v.toObject();
         const QString key = a.value(QStringLiteral("question")).toString();
-        if (key.isEmpty()) continue;
+        if (!usable(key)) continue;
         attempts.insert(key, clamp_int(a.value(QStringLiteral("attempts")).toDouble(), 0, 9999));
-        if (a.value(QStringLiteral("points")).toDouble() > 0) append_once(rewarded, key);
-        if (a.value(QStringLiteral("solved")).toDouble() == 1) solved.append(key);
+        if (a.value(QStringLiteral("points")).toDouble() > 0 && !rewarded_set.contains(key)) {
+            rewarded_set.insert(key);
+            rewarded.append(key);
+        }
+        if (a.value(QStringLiteral("solved")).toDouble() == 1) solved.insert(key);
     }
     for (const auto &id : content::all_ids()) {
         int count = 0;
@@ -501,21 +556,27 @@ void profile::apply_cloud(const QJsonObject &document) {
         steps.insert(id, count);
         if (count == 3) completed.append(id);
     }
-    for (const auto &v : document.value(QStringLiteral("quests")).toArray()) {
+    for (const auto &v : entries("quests")) {
         const QJsonObject q = v.toObject();
         const QString id = q.value(QStringLiteral("quest")).toString();
-        if (id.isEmpty()) continue;
+        if (!usable(id)) continue;
         discovery.insert(id, clamp_int(q.value(QStringLiteral("state")).toDouble(), 0, 3));
-        if (q.value(QStringLiteral("points")).toDouble() > 0) append_once(discovery_rewards, id);
+        if (q.value(QStringLiteral("points")).toDouble() > 0 && !quest_rewards.contains(id)) {
+            quest_rewards.insert(id);
+            discovery_rewards.append(id);
+        }
     }
     for (auto it = word_progress.begin(); it != word_progress.end(); ++it) it->correct = 0;
-    for (const auto &v : document.value(QStringLiteral("words")).toArray()) {
+    for (const auto &v : entries("words")) {
         const QJsonObject w = v.toObject();
         const QString id = w.value(QStringLiteral("word")).toString();
-        if (id.isEmpty()) continue;
+        if (!usable(id)) continue;
         word_progress.insert(id, {clamp_int(w.value(QStringLiteral("correct")).toDouble(), 0, 3),
                                   word_progress.value(id).due});
-        if (w.value(QStringLiteral("points")).toDouble() > 0) append_once(word_rewards, id);
+        if (w.value(QStringLiteral("points")).toDouble() > 0 && !word_reward_set.contains(id)) {
+            word_reward_set.insert(id);
+            word_rewards.append(id);
+        }
     }
 
     previous_round_points = 0;
@@ -525,7 +586,7 @@ void profile::apply_cloud(const QJsonObject &document) {
     const QJsonObject cloud_profile = document.value(QStringLiteral("profile")).toObject();
     if (cloud_profile.contains(QStringLiteral("chapter")))
         chapter = clamp_int(cloud_profile.value(QStringLiteral("chapter")).toDouble(1), 1, 8);
-    for (const auto &v : document.value(QStringLiteral("unlocked_chapters")).toArray()) {
+    for (const auto &v : entries("unlocked_chapters")) {
         const int n = clamp_int(v.toDouble(), 0, 9);
         if (n >= 2 && n <= 8) unlocked_[n] = true;
     }

@@ -19,7 +19,10 @@ class profile {
 
     // Save file
     QString path;
+    // Writes the file through a new temporary file and a rename. Refused for a profile that was
+    // restored while no course was loaded.
     bool store();
+    // A save path that is not a regular file (a FIFO, a folder) is unreadable and set aside.
     bool restore();
     QString pair_id() const { return meaning_language + QLatin1Char('-') + learning_language; }
     // Where an unreadable save file was moved ("" when none was).
@@ -83,6 +86,9 @@ class profile {
   private:
     bool unlocked_[9] = {true, true, false, false, false, false, false, false, false};
     bool aside_pending_ = false;
+    // Restored while no course was loaded: the course filters emptied the lists, so this profile
+    // must never be written over the file.
+    bool restored_without_course_ = false;
 
     QJsonObject progress_record() const;
     void read_progress(const QJsonObject &source);

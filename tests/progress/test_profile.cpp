@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using test_support::read_file;
@@ -284,7 +285,70 @@ class test_profile : public QObject {
             QCOMPARE(read_file(path), old);
             QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        if (how == "rename") QVERIFY(QFileInfo::exists(path + ".tmp"));
+        // Nothing half-written is left behind.
+        QVERIFY(!QFileInfo::exists(path + ".tmp"));
+    }
+
+    void save_folder_intruders_data() {
+        QTest::addColumn<QString>("intruder");
+        QTest::addRow("a link under the temporary name") << "tmp link";
+        QTest::addRow("a stale temporary file") << "tmp file";
+        QTest::addRow("a FIFO as the save") << "fifo";
+        QTest::addRow("a folder as the save") << "folder";
+    }
+    void save_folder_intruders() {
+        QFETCH(QString, intruder);
+        course_game g;
+        const QString path = g.save();
+        const QString outside = g.game.root() + "/precious.txt";
+        write_file(outside, "keep me");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const bool save_replaced = intruder == "fifo" || intruder == "folder";
+        if (intruder == "tmp link") {
+            write_file(path, R"({"schema":1,"language":"tr"})");
+            QVERIFY(QFile::link(outside, path + ".tmp"));
+        } else if (intruder == "tmp file") {
+            write_file(path, R"({"schema":1,"language":"tr"})");
+            write_file(path + ".tmp", QByteArray(8192, '\0'));
+        } else if (intruder == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        profile p(path);
+        // A FIFO with no writer would block a plain open for ever.
+        const bool read = p.restore();
+        QCOMPARE(read, !save_replaced);
+        QCOMPARE(p.load_warning, save_replaced);
+        if (save_replaced) QVERIFY(!p.set_aside_path.isEmpty());
+        p.avatar = 7;
+        QVERIFY(p.store());
+        QCOMPARE(read_file(outside), QByteArray("keep me"));
+        QVERIFY(!QFileInfo::exists(path + ".tmp"));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isFile());
+        profile again(path);
+        QVERIFY(again.restore());
+        QCOMPARE(again.avatar, 7);
+        if (save_replaced) QVERIFY(QFileInfo::exists(p.set_aside_path));
+    }
+
+    // A save restored while no course could be loaded has lost its lists on the way in; it is never
+    // written back.
+    void no_save_from_a_restore_without_course() {
+        test_support::sandbox game;
+        const QString path = game.root() + "/save/profile.json";
+        const QByteArray text = R"({"schema":1,"course_progress":{"en-tr":{"completed":["market"],"learned":["elma"],)"
+                                R"("steps":{"market":3},"rewarded":["market:0"],"word_rewards":["elma"]}}})";
+        write_file(path, text);
+        profile p(path);
+        QVERIFY(p.restore());
+        QVERIFY(p.completed.isEmpty() || p.learned.isEmpty());
+        p.avatar = 3;
+        QVERIFY(!p.store());
+        QVERIFY(p.save_error);
+        QCOMPARE(read_file(path), text);
+        QVERIFY(!QFileInfo::exists(path + ".tmp"));
     }
 
     // A writer killed at any moment leaves a save that restores to the old or the new state.

@@ -197,6 +197,23 @@ class test_progress_rules : public QObject {
         QCOMPARE(p.word_progress.value("çay"), (word_state{0, 5}));
         QCOMPARE(p.word_rewards, QStringList{"elma"});
     }
+
+    void cloud_document_is_bounded() {
+        // Entries past the bound and ids too long to be real are not taken over.
+        QJsonArray answers;
+        answers.append(answer(QString(201, 'x'), 1, 10, 1));
+        answers.append(answer("market:0", 2, 10, 1));
+        answers.append(answer("market:0", 3, 10, 1));
+        for (int i = 0; i < 100000; ++i) answers.append(answer(QString("filler:%1").arg(i), 1, 0, 0));
+        answers.append(answer("market:1", 1, 10, 1));
+        profile p;
+        p.apply_cloud({{"content_revision", 8}, {"answers", answers}});
+        QCOMPARE(p.rewarded, QStringList{"market:0"});
+        QCOMPARE(p.attempts.value("market:0"), 3);
+        QVERIFY(!p.attempts.contains("market:1"));
+        QVERIFY(!p.attempts.contains(QString(201, 'x')));
+        QCOMPARE(p.steps.value("market"), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(test_progress_rules)
