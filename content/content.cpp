@@ -1,6 +1,7 @@
 // Venue and chapter tables, answer matching and the course vocabulary.
 #include "content/content.h"
 
+#include "content/accept_pattern.h"
 #include "content/module_manager.h"
 
 #include <QJsonArray>
@@ -218,7 +219,8 @@ bool accepts(const QJsonObject &step, const QString &answer) {
     const int correct = step.value(QStringLiteral("correct")).toInt(-1);
     if (correct >= 0 && correct < choices.size() && k == normalize(choices.at(correct).toString())) return true;
     for (const auto &v : step.value(QStringLiteral("accept")).toArray())
-        if (k == normalize(v.toString())) return true;
+        for (const QString &text : expand_pattern(v.toString()))
+            if (k == normalize(text)) return true;
     return false;
 }
 

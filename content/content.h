@@ -62,6 +62,8 @@ QString shown_number(int n, const QString &language);
 
 QJsonObject lessons_for(const QString &language);
 QString normalize(const QString &text);
+// The exact rule: the right choice or an accept entry (or one of the texts its pattern stands for),
+// after normalize. The judge of typed answers (answer_judge.h) accepts more.
 bool accepts(const QJsonObject &step, const QString &answer);
 // word → meaning over every step of every venue, first meaning wins.
 QMap<QString, QString> vocabulary(const QString &language);
