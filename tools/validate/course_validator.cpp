@@ -4,6 +4,8 @@
 #include "tools/validate/course_validator.h"
 
 #include "app/startup.h"
+#include "content/accept_pattern.h"
+#include "content/answer_judge.h"
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "tools/validate/discovery_ids.h"
@@ -490,18 +492,10 @@ class checker {
                 report(file, place, QStringLiteral("accept[%1]").arg(i),
                        QStringLiteral("must be a non-empty text"));
 
-        if (choices_ok && correct_ok) {
-            const int right = correct.toInt();
-            for (int i = 0; i < 3; ++i)
-                if (i != right && content::accepts(step, choices[i].toString()))
-                    report(file, place, QStringLiteral("choices[%1]").arg(i),
-                           QStringLiteral("the wrong choice %1 is accepted as right")
-                               .arg(quoted(choices[i].toString())));
-            const QString folded = fold(choices[right].toString());
-            if (!content::accepts(step, folded))
-                report(file, place, QStringLiteral("accept"),
-                       QStringLiteral("lacks the right reply without Turkish letters: ") + quoted(folded));
-        }
+        check_patterns(file, place, step, accepted);
+        check_courtesy(file, place, step,
+                       choices_ok && correct_ok ? choices[correct.toInt()].toString() : QString());
+        if (choices_ok && correct_ok) check_judged(file, place, step, choices, correct.toInt());
 
         const QJsonValue words = step.value(QStringLiteral("words"));
         if (!words.isObject() || words.toObject().isEmpty()) {
@@ -583,6 +577,86 @@ class checker {
                     }
             }
         }
+    }
+
+    // Every accept entry parses, and what it stands for can be typed and accepted.
+    void check_patterns(const QString &file, const QString &place, const QJsonObject &step,
+                        const QJsonArray &accepted) {
+        for (qsizetype i = 0; i < accepted.size(); ++i) {
+            const QString entry = accepted[i].toString();
+            const QString field = QStringLiteral("accept[%1]").arg(i);
+            if (entry.trimmed().isEmpty()) continue; // reported above
+            content::pattern_error error;
+            const QStringList texts = content::expand_pattern(entry, 4096, &error);
+            if (!error.ok()) {
+                report(file, place, field,
+                       QStringLiteral("pattern %1: %2 (character %3)")
+                           .arg(quoted(entry), error.message)
+                           .arg(error.position));
+                continue;
+            }
+            int matchable = 0;
+            for (const QString &text : texts) {
+                if (content::normalize(text).trimmed().isEmpty()) continue;
+                if (content::judge(step, text, QStringLiteral("en"), 1).accepted())
+                    ++matchable;
+                else
+                    report(file, place, field,
+                           QStringLiteral("the pattern's text %1 can never be accepted").arg(quoted(text)));
+            }
+            if (matchable == 0)
+                report(file, place, field,
+                       QStringLiteral("pattern %1 cannot match any answer").arg(quoted(entry)));
+        }
+    }
+
+    // "courtesy_required": courtesy words that the right reply says.
+    void check_courtesy(const QString &file, const QString &place, const QJsonObject &step,
+                        const QString &right) {
+        const QJsonValue v = step.value(QStringLiteral("courtesy_required"));
+        if (v.isUndefined()) return;
+        const QString field = QStringLiteral("courtesy_required");
+        if (!v.isArray() || v.toArray().isEmpty()) {
+            report(file, place, field, QStringLiteral("must be a list of courtesy words"));
+            return;
+        }
+        for (const QJsonValue &w : v.toArray()) {
+            if (!w.isString() || !content::courtesy_words().contains(w.toString())) {
+                report(file, place, field,
+                       QStringLiteral("%1 is not one of the courtesy words (%2)")
+                           .arg(w.isString() ? quoted(w.toString()) : QStringLiteral("a non-text"),
+                                content::courtesy_words().join(QStringLiteral(", "))));
+                continue;
+            }
+            if (!right.isEmpty() && !(QLatin1Char(' ') + content::normalize(right) + QLatin1Char(' '))
+                                         .contains(QLatin1Char(' ') + w.toString() + QLatin1Char(' ')))
+                report(file, place, field,
+                       QStringLiteral("the right reply %1 does not say %2")
+                           .arg(quoted(right), quoted(w.toString())));
+        }
+    }
+
+    // The judge takes the right reply however it is typed and none of the wrong ones.
+    void check_judged(const QString &file, const QString &place, const QJsonObject &step,
+                      const QJsonArray &choices, int right) {
+        for (int i = 0; i < int(choices.size()); ++i) {
+            if (i == right) continue;
+            const content::judgement j = content::judge(step, choices[i].toString(), QStringLiteral("en"), 1);
+            if (j.accepted())
+                report(file, place, QStringLiteral("choices[%1]").arg(i),
+                       QStringLiteral("the wrong choice %1 is accepted as right (%2)")
+                           .arg(quoted(choices[i].toString()), content::ground_name(j.ground)));
+        }
+        const QString reply = choices[right].toString();
+        QString bare = reply.trimmed();
+        while (!bare.isEmpty() && QStringLiteral(".!?").contains(bare.back()))
+            bare.chop(1);
+        QStringList typed{reply, fold(reply), bare, fold(bare)};
+        typed.removeDuplicates();
+        for (const QString &t : typed)
+            if (!content::judge(step, t, QStringLiteral("en"), 1).accepted())
+                report(file, place, QStringLiteral("choices[%1]").arg(right),
+                       QStringLiteral("the judge refuses the right reply typed as %1").arg(quoted(t)));
     }
 
     void check_quests(const course_model &m) {
@@ -1023,4 +1097,63 @@ QList<validation_problem> validate_course(const validation_options &o) {
     }
     if (o.spelling) c.check_spelling_of(o.sources.isEmpty() ? pack : sources, o);
     return c.problems;
+}
+
+try_result try_answers(const validation_options &o, const QString &file, const try_options &options) {
+    try_result result;
+    checker c;
+    course_model m;
+    if (!o.sources.isEmpty())
+        m = c.load_sources(o.sources);
+    else if (!o.pack.isEmpty())
+        m = c.load_pack(o.pack);
+    else
+        c.report(QStringLiteral("(none)"), {}, {}, QStringLiteral("give the course sources or the pack"));
+    if (!o.pack.isEmpty() && o.sources.isEmpty()) resource_tree::shutdown();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        c.report(file, {}, {}, QStringLiteral("cannot be read: ") + in.errorString());
+        result.problems = c.problems;
+        return result;
+    }
+    result.problems = c.problems;
+    if (m.lessons.isEmpty()) return result;
+    int number = 0;
+    for (const QByteArray &raw : in.readAll().split('\n')) {
+        ++number;
+        QString line = QString::fromUtf8(raw);
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        auto error = [&](const QString &why) {
+            result.lines.append(QStringLiteral("error\tline %1: %2").arg(number).arg(why));
+            ++result.errors;
+        };
+        if (fields.size() < 3) {
+            error(QStringLiteral("not venue<TAB>step<TAB>text"));
+            continue;
+        }
+        bool ok = false;
+        const int stage = fields[1].trimmed().toInt(&ok);
+        const QJsonArray steps = m.lessons.value(fields[0].trimmed()).toArray();
+        if (steps.isEmpty()) {
+            error(QStringLiteral("no venue %1").arg(quoted(fields[0])));
+            continue;
+        }
+        if (!ok || stage < 0 || stage >= steps.size()) {
+            error(QStringLiteral("no step %1 (steps are 0 to %2)")
+                      .arg(quoted(fields[1]))
+                      .arg(steps.size() - 1));
+            continue;
+        }
+        // A tab in the answer belongs to the answer.
+        const QString typed = fields.mid(2).join(QLatin1Char('\t'));
+        const content::judgement j =
+            content::judge(steps[stage].toObject(), typed, options.language, options.attempt);
+        QString out = j.accepted() ? QStringLiteral("accepted") : QStringLiteral("refused");
+        if (!j.note.isEmpty() || options.grounds) out += QLatin1Char('\t') + j.note;
+        if (options.grounds) out += QLatin1Char('\t') + content::ground_name(j.ground);
+        result.lines.append(out);
+    }
+    return result;
 }

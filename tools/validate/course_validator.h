@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct validation_problem {
     QString file;  // source file, or the path inside the pack
@@ -23,3 +24,19 @@ struct validation_options {
 };
 
 QList<validation_problem> validate_course(const validation_options &options);
+
+// Trying typed answers without the game: each line "venue<TAB>step<TAB>text" of the file is judged
+// against that step of the course (the sources when given, else the pack) and gives one line,
+// "accepted" or "refused", then a tab and the note or hint when there is one (and the ground, when
+// asked). A line that names no step gives "error", a tab and why.
+struct try_options {
+    QString language = QStringLiteral("en"); // interface language of the notes
+    int attempt = 1;
+    bool grounds = false;
+};
+struct try_result {
+    QStringList lines;                  // one per non-blank input line
+    QList<validation_problem> problems; // the course or the file could not be read
+    int errors = 0;                     // input lines that name no step
+};
+try_result try_answers(const validation_options &course, const QString &file, const try_options &options);

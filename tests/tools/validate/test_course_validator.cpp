@@ -168,8 +168,26 @@ class test_course_validator : public QObject {
         src("wrong choice accepted", "lessons/chapter1.json", "/market/1/accept/-",
             "\"Yeşil elma, lütfen. Yarım kilo.\"", "lessons/chapter1.json: market step 1: choices[0]",
             "is accepted as right");
-        src("reply without Turkish letters missing", "lessons/chapter1.json", "/market/0/accept", "[]",
-            "lessons/chapter1.json: market step 0: accept", "Gunaydin! Elma var mi?");
+        src("wrong choice accepted by the judge", "lessons/chapter1.json", "/market/0/accept/-",
+            "\"Iyi aksamlar elma var mi\"", "lessons/chapter1.json: market step 0: choices[1]",
+            "is accepted as right (letters)");
+        src("right reply the judge refuses", "lessons/chapter1.json", "/market/0/choices/0",
+            "\"Günaydın! Elma var mı? 🍎\"", "lessons/chapter1.json: market step 0: choices[0]",
+            "the judge refuses the right reply typed as");
+        src("pattern that does not parse", "lessons/chapter1.json", "/market/0/accept/0",
+            "\"[Günaydın/Merhaba! Elma var mı?\"", "lessons/chapter1.json: market step 0: accept[0]",
+            "is never closed by \"]\" (character 1)");
+        src("pattern that matches nothing", "lessons/chapter1.json", "/market/0/accept/0", "\"[?/!]\"",
+            "lessons/chapter1.json: market step 0: accept[0]", "cannot match any answer");
+        src("pattern text that can never be typed", "lessons/chapter1.json", "/market/0/accept/0",
+            "\"Elma var mı[ 🍎/]?\"", "lessons/chapter1.json: market step 0: accept[0]",
+            "\"Elma var mı 🍎?\" can never be accepted");
+        src("courtesy word unknown", "lessons/chapter1.json", "/cafe/0/courtesy_required",
+            "[\"lütfen\", \"merhaba\"]", "lessons/chapter1.json: cafe step 0: courtesy_required",
+            "\"merhaba\" is not one of the courtesy words");
+        src("courtesy word the reply lacks", "lessons/chapter1.json", "/market/0/courtesy_required",
+            "[\"lütfen\"]", "lessons/chapter1.json: market step 0: courtesy_required",
+            "does not say \"lütfen\"");
         src("glossary key not in the line", "lessons/chapter1.json", "/market/0/words/armut", "\"pear\"",
             "lessons/chapter1.json: market step 0: words.armut", "not the normalized form");
         src("keeper's word without glossary", "lessons/chapter1.json", "/cafe/0/reply",
@@ -287,6 +305,43 @@ class test_course_validator : public QObject {
         });
         QVERIFY2(found, qPrintable(QStringLiteral("expected \"%1 … %2\" among:\n%3")
                                        .arg(where, message, added.join(QLatin1Char('\n')))));
+    }
+
+    void try_answers_line_by_line() {
+        const QString file = dir_.filePath(QStringLiteral("try.tsv"));
+        QVERIFY(write_file(file, "market\t0\tGunaydin! Elma var mi?\r\n"
+                                 "\n"
+                                 "market\t1\tKırmızı elma, lütfen. İki kilo.\n"
+                                 "market\t0\tGünaydın! Elma var mı?\n"
+                                 "nowhere\t0\tMerhaba\n"
+                                 "market\t3\tMerhaba\n"
+                                 "market only\n"));
+        const QStringList expected = {
+            "accepted\tAccepted. In Turkish letters: Günaydın! Elma var mı?",
+            "refused\tCheck the number: it is not the one the goal asks for.",
+            "accepted",
+            "error\tline 5: no venue \"nowhere\"",
+            "error\tline 6: no step \"3\" (steps are 0 to 2)",
+            "error\tline 7: not venue<TAB>step<TAB>text",
+        };
+        for (bool from_pack : {false, true}) {
+            validation_options o;
+            (from_pack ? o.pack : o.sources) = from_pack ? pack_ : sources_;
+            const try_result r = try_answers(o, file, {});
+            QVERIFY2(r.problems.isEmpty(), qPrintable(texts(r.problems).join(QLatin1Char('\n'))));
+            QCOMPARE(r.lines, expected);
+            QCOMPARE(r.errors, 3);
+        }
+        try_options tr;
+        tr.language = QStringLiteral("tr");
+        tr.attempt = 2;
+        tr.grounds = true;
+        validation_options o;
+        o.sources = sources_;
+        const try_result r = try_answers(o, file, tr);
+        QCOMPARE(r.lines.at(1), QStringLiteral("refused\tSayıya bak: hedefte istenen bir.\tnumber"));
+        QCOMPARE(r.lines.at(2), QStringLiteral("accepted\t\texact"));
+        QVERIFY(!try_answers(o, dir_.filePath(QStringLiteral("no-such.tsv")), {}).problems.isEmpty());
     }
 
     void pack_that_is_no_archive() {
