@@ -57,6 +57,10 @@ class main : public app_host {
     int stage = 0;
     bool answered = false;
     bool typed_mode = false;
+    // Typed answers refused at the shown step in this visit (a hint may say more from the second
+    // on), and the judge's note on the accepted one, shown with the answered step.
+    int typed_attempts = 0;
+    QString answer_note;
     QPointer<bubble> npc_bubble;
     QPointer<bubble> player_bubble;
     QPointer<QLabel> speech_label;

@@ -3,6 +3,7 @@
 #include "app/main.h"
 
 #include "activities/speech.h"
+#include "content/answer_judge.h"
 #include "content/content.h"
 #include "content/language_catalog.h"
 #include "town/avatar_catalog.h"
@@ -90,6 +91,8 @@ void main::_open_venue(const QString &id) {
     stage = std::clamp(stored, 0, 2);
     answered = stored >= 3;
     typed_mode = false;
+    typed_attempts = 0;
+    answer_note.clear();
     active_tab = QStringLiteral("conversation");
     render_side();
 
@@ -266,6 +269,11 @@ void main::render_learner_bubble(const QJsonObject &step, QPointF position, doub
             next_caption(), [this] { _next(); }, true);
         next_button = next;
         list->addWidget(next);
+        if (!answer_note.isEmpty()) {
+            QLabel *note = paragraph(answer_note, 17, QColor(0x56, 0x73, 0x5a));
+            feedback = note;
+            list->addWidget(note);
+        }
         return;
     }
 
@@ -327,9 +335,18 @@ void main::_submit(const QString &answer) {
     const bool blank = answer.trimmed().isEmpty();
     const QJsonObject step = current_step();
     bool right = false;
+    // A suggested reply is the choice as it stands; a typed one is judged as a teacher would.
+    const bool typed = typed_mode;
+    content::judgement judged;
     if (!answered && in_conversation && !blank) {
         queue_answer_event(profile::step_key(current_venue, stage), answer);
-        right = content::accepts(step, answer);
+        if (typed) {
+            judged = content::judge(step, answer, language(), typed_attempts + 1);
+            right = judged.accepted();
+            if (!right) ++typed_attempts;
+        } else {
+            right = content::accepts(step, answer);
+        }
         const bool earned = profile->answer_attempt(current_venue, stage, right);
         persist();
         refresh_stats();
@@ -353,6 +370,13 @@ void main::_submit(const QString &answer) {
         const QString goal =
             step.value(language() == QLatin1String("en") ? QStringLiteral("goal_en") : QStringLiteral("goal"))
                 .toString();
+        // A hint that teaches takes the place of the general advice.
+        if (!judged.note.isEmpty()) {
+            set_feedback(t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Let's try again. ")) +
+                             judged.note + QLatin1Char(' ') + goal,
+                         ANSWER_ERROR);
+            return;
+        }
         set_feedback(
             t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Let's try again. ")) + goal +
                 t(QStringLiteral(
@@ -365,6 +389,7 @@ void main::_submit(const QString &answer) {
         return;
     }
     answered = true;
+    answer_note = judged.note;
     profile->steps.insert(current_venue, stage + 1);
     persist();
     // Redrawn after the button that submitted has finished its signal.
@@ -387,6 +412,8 @@ void main::_next() {
     if (stage < 2) {
         ++stage;
         answered = false;
+        typed_attempts = 0;
+        answer_note.clear();
         render_side();
         if (active_tab == QLatin1String("conversation") && voice) voice->prompt_line(venue, stage);
         return;

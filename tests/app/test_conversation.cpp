@@ -201,6 +201,48 @@ class test_conversation : public QObject {
         QVERIFY(r.answer_input);
     }
 
+    void typed_answers_are_judged_with_hints_and_notes() {
+        game g;
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
+        g.button(QStringLiteral("Write my own reply…"))->click();
+        QApplication::processEvents();
+        // Close to the right reply: a hint that teaches takes the place of the general advice.
+        r.answer_input->setText(QStringLiteral("Elma istiyorsun."));
+        QTest::keyClick(r.answer_input, Qt::Key_Return);
+        QCOMPARE(r.feedback->text(),
+                 QStringLiteral("Let's try again. Check the person ending: the goal is about “I”, not “you”. "
+                                "Ask for apples."));
+        QVERIFY(!r.answered);
+        // Bad input: the ordinary feedback, and it still counts as an attempt.
+        r.answer_input->setText(QStringLiteral("Elma istiyorum 🍎"));
+        QTest::keyClick(r.answer_input, Qt::Key_Return);
+        QVERIFY(r.feedback->text().endsWith(QStringLiteral("Try a suggested reply.")));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 2);
+        // Accepted in plain letters: the answered step says so and shows the Turkish letters.
+        r.answer_input->setText(QStringLiteral("elma lutfen"));
+        QTest::keyClick(r.answer_input, Qt::Key_Return);
+        QApplication::processEvents();
+        QVERIFY(r.answered);
+        QVERIFY(g.shows(QStringLiteral("Accepted. In Turkish letters: Elma lütfen")));
+        QCOMPARE(r.profile->attempts.value(QStringLiteral("market:0")), 3);
+        // The note belongs to that step only.
+        press_next(g);
+        QVERIFY(!g.shows(QStringLiteral("Accepted. In Turkish letters: Elma lütfen")));
+    }
+
+    void a_typed_answer_accepted_on_a_ground_scores_as_accepted() {
+        game g;
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
+        g.button(QStringLiteral("Write my own reply…"))->click();
+        QApplication::processEvents();
+        r.answer_input->setText(QStringLiteral("Elma istiyorum, teşekkürler"));
+        QTest::keyClick(r.answer_input, Qt::Key_Return);
+        QApplication::processEvents();
+        QVERIFY(r.answered);
+        QCOMPARE(g.toast(), QStringLiteral("Correct on the first attempt! +10 points"));
+        QCOMPARE(r.profile->points(), 10);
+    }
+
     void first_attempt_earns_ten_points() {
         game g;
         main_v2 &r = at_venue(g, QStringLiteral("market"));
