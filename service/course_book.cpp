@@ -1,6 +1,7 @@
 // Mounting the course pack through the content library and looking up steps, quests and words.
 #include "service/course_book.h"
 
+#include "content/answer_judge.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/module_manager.h"
@@ -79,7 +80,11 @@ QJsonObject course_book::step(const QString &question) const {
     return n < steps.size() ? steps.at(n).toObject() : QJsonObject();
 }
 
-bool course_book::judge(const QJsonObject &step, const QString &answer) const { return content::accepts(step, answer); }
+// The typed-answer judge, as the game's conversation judges a typed reply; a suggested reply is
+// judged the same by it as by the exact rule, so a right answer scores alike online and offline.
+bool course_book::judge(const QJsonObject &step, const QString &answer) const {
+    return content::judge(step, answer, QStringLiteral("en"), 1).accepted();
+}
 
 int course_book::venue_chapter(const QString &venue) const { return content::any_venue(venue).chapter; }
 

@@ -220,6 +220,13 @@ class test_handlers : public QObject {
         QCOMPARE(p.attempts.value("market:1"), 2);
     }
 
+    void answers_judged_as_the_game_judges() {
+        // Plain letters and a courtesy word added: right at the first attempt, as in the game.
+        QCOMPARE(answer(alice_, "market:0", "Elma lutfen, tesekkurler").value("points").toInt(), 10);
+        QCOMPARE(answer(alice_, "market:1", "üç").value("right").toBool(), false);
+        QCOMPARE(answer(alice_, "market:1", "2 tane").value("right").toBool(), true);
+    }
+
     void exactly_once() {
         const QJsonObject body{{"question", "market:0"}, {"answer", "elma istiyorum"}, {"round_id", round_of(alice_)}, {"event_id", "same"}};
         const QJsonObject first = h_->course("answer", alice_, body);
