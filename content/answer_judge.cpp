@@ -14,6 +14,7 @@
 #include <QSet>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace content {
 
@@ -515,6 +516,12 @@ QList<token> canonical(const QString &text) {
             lira_pending = false;
         }
     }
+    // "altı tane ekmek" is "altı ekmek": the counter word after a number is left free.
+    for (qsizetype i = 1; i < out.size();)
+        if (out[i].key == QLatin1String("tane") && out[i - 1].number && out[i - 1].end == ending::none)
+            out.removeAt(i);
+        else
+            ++i;
     // Hour then minutes: mark both as a clock time, for the hint.
     for (qsizetype i = 0; i + 1 < out.size(); ++i)
         if (out[i].number && out[i + 1].number && out[i].end == ending::none && out[i].value <= 24 &&
@@ -534,13 +541,34 @@ QString joined(const QList<token> &tokens) {
 
 // ---- courtesy --------------------------------------------------------------------------------------
 
-QList<QStringList> courtesy_keys(const QStringList &required) {
+// Warmer thanks stand for the courtesy word beside them.
+struct courtesy_form {
+    const char16_t *said, *word;
+};
+const courtesy_form WARMER[] = {
+    {u"çok teşekkürler", u"teşekkürler"},
+    {u"sağ olun", u"teşekkürler"},
+    {u"sağ ol", u"teşekkürler"},
+    {u"çok teşekkür ederim", u"teşekkür ederim"},
+    {u"çok teşekkür ederiz", u"teşekkür ederim"},
+    {u"teşekkür ederiz", u"teşekkür ederim"},
+};
+
+// The courtesy words a step leaves free, longest first so that "çok teşekkürler" goes as one.
+// "evet" is not free where the right reply says "hayır": yes for no is no courtesy.
+QList<QStringList> courtesy_keys(const QStringList &required, bool evet_free = true) {
     QSet<QString> kept;
     for (const QString &r : required)
         kept.insert(fold_text(r.trimmed()));
+    if (!evet_free) kept.insert(QStringLiteral("evet"));
     QList<QStringList> out;
     for (const QString &w : courtesy_words())
         if (!kept.contains(fold_text(w))) out.append(fold_text(w).split(QLatin1Char(' ')));
+    for (const courtesy_form &f : WARMER)
+        if (!kept.contains(fold_text(QString::fromUtf16(f.word))))
+            out.append(fold_text(QString::fromUtf16(f.said)).split(QLatin1Char(' ')));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
     return out;
 }
 
@@ -741,7 +769,10 @@ std::shared_ptr<const compiled_step> compile(const QString &right, const QString
                                              const QStringList &wrong, const QStringList &required) {
     auto c = std::make_shared<compiled_step>();
     c->required = required;
-    c->free_courtesy = courtesy_keys(required);
+    bool says_no = false;
+    for (const token &t : canonical(right))
+        if (t.key == QLatin1String("hayir")) says_no = true;
+    c->free_courtesy = courtesy_keys(required, !says_no);
     auto add = [&](const QString &text, bool pattern) {
         form f;
         f.display = text.trimmed();
@@ -801,15 +832,24 @@ int digit_count(const QString &s) {
         if (ascii_digit(c)) ++n;
     return n;
 }
-// Of the forms with one key, the one shown is written out in words and in Turkish letters.
-int best_form(const compiled_step &c, const QList<int> &indices) {
+// Of the forms with one key, the one shown says what the typed answer says (its courtesy words
+// too), and is written out in words and in Turkish letters.
+int best_form(const compiled_step &c, const QList<int> &indices, const QList<token> &typed) {
+    QSet<QString> said;
+    for (const token &t : typed)
+        said.insert(t.key);
+    auto rank = [&](int i) {
+        const form &f = c.forms[i];
+        int shared = 0;
+        for (const token &t : f.tokens)
+            shared += said.contains(t.key) ? 1 : 0;
+        // Words only one of the two says.
+        const qsizetype apart = f.tokens.size() - shared + typed.size() - shared;
+        return std::make_tuple(apart, digit_count(f.display), -turkish_letters(f.display));
+    };
     int best = indices.first();
-    for (int i : indices) {
-        const QString &a = c.forms[i].display, &b = c.forms[best].display;
-        if (digit_count(a) < digit_count(b) ||
-            (digit_count(a) == digit_count(b) && turkish_letters(a) > turkish_letters(b)))
-            best = i;
-    }
+    for (int i : indices)
+        if (rank(i) < rank(best)) best = i;
     return best;
 }
 
@@ -849,7 +889,7 @@ judgement accepted_as(const compiled_step &c, const QList<int> &indices, const Q
                       const QList<token> &typed_tokens, bool bare, const QString &language) {
     judgement j;
     j.verdict = verdict::accepted;
-    const form &f = c.forms[best_form(c, indices)];
+    const form &f = c.forms[best_form(c, indices, canonical(typed))];
     j.shown = f.display;
     const QList<token> &ft = bare ? f.bare : f.tokens;
     bool digits = false;
@@ -1121,7 +1161,9 @@ hint word_hint(const token &t, const token &e, const QList<token> &form_tokens, 
             return make_hint(ground::case_ending, case_note(case_kind::none, *typed_case, language));
     if (t.number && !e.number) return {};
     if (e.number) {
-        const bool clock = e.clock || (at > 0 && form_tokens[at - 1].key == QLatin1String("saat"));
+        // "sekizde" on its own is a time of day too.
+        const bool clock = e.clock || (at > 0 && form_tokens[at - 1].key == QLatin1String("saat")) ||
+                           (e.end == ending::DA && e.value >= 0 && e.value <= 24);
         if (clock)
             return make_hint(
                 ground::time,

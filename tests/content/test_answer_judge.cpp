@@ -37,6 +37,10 @@ QJsonObject fixture(const QString &name) {
         {"platform", make_step({"Üçüncü peron.", "İkinci peron.", "Birinci peron."}, 1, {})},
         {"bill", make_step({"Bir çay daha.", "Hesabı alabilir miyim, lütfen?", "Güle güle."}, 1,
                            {"Hesabı [alabilir miyim/rica ediyorum](, lütfen)?", "[Hesap/Hesabı] lütfen."})},
+        {"no_more", make_step({"Evet, bir tane daha.", "Hayır, teşekkürler.", "Evet, iki tane."}, 1, {})},
+        {"bread",
+         make_step({"Altı tane küçük ekmek, lütfen.", "Altı tane büyük ekmek, lütfen.", "Bir ekmek."}, 0,
+                   {})},
         {"polite", make_step({"Su.", "Su, lütfen.", "Su yok."}, 1, {}, {"lütfen"})},
         {"yes", make_step({"Evet.", "Hayır.", "Belki."}, 0, {})},
         {"map", make_step({"Bir roman arıyorum.", "Bir sokak haritası arıyorum.", "Bir kartpostal arıyorum."},
@@ -119,6 +123,9 @@ class test_answer_judge : public QObject {
         row("dörtte without the hard t", "meet", "Saat 4'de buluşalım.", false, "harmony",
             "*After a hard consonant (ç, f, h, k, p, s, ş, t) the ending is -te, not -de.");
         row("üçte is another hour", "meet", "Saat 3'te buluşalım.", false, "time");
+        row("tane after a number left out", "bread", "Altı küçük ekmek, lütfen.", true, "exact");
+        row("tane after digits left out", "bread", "6 küçük ekmek", true, "digits");
+        row("tane after another count", "bread", "5 tane küçük ekmek", false, "number");
         row("price in lira", "price", "45 lira öderim.", true, "digits");
         row("price in TL", "price", "45 TL öderim", true, "digits");
         row("price with the sign first", "price", "₺45 öderim.", true, "digits");
@@ -133,6 +140,11 @@ class test_answer_judge : public QObject {
             "Accepted. As written in Turkish: Bir çay, lütfen.");
         row("teşekkür ederim added", "cafe", "Bir çay, lütfen. Teşekkür ederim!", true, "courtesy");
         row("evet added", "apples", "Evet, kırmızı elma. Bir kilo.", true, "courtesy");
+        row("warmer thanks added", "cafe", "Bir çay, lütfen. Çok teşekkür ederim.", true, "courtesy");
+        row("sağ olun added", "cafe", "Sağ olun, bir çay lütfen", true, "courtesy");
+        row("yes is no courtesy where the reply is no", "no_more", "Evet, teşekkürler.", false, "item");
+        row("hayır itself may not go", "no_more", "Teşekkürler.", false, "none");
+        row("hayır kept, thanks left out", "no_more", "Hayır.", true, "courtesy");
         row("courtesy does not mend a wrong count", "apples", "Kırmızı elma. İki kilo.", false, "number");
         row("lütfen that the goal asks for", "polite", "Su.", false, "item",
             "The goal asks you to say “lütfen”.");
