@@ -201,7 +201,7 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     send(responder, handlers_.course(action, token.isEmpty() ? 0 : handlers_.account_for_token(token), body));
 }
 
-QByteArray http_front::page_html(const QString &message, bool good) {
+QByteArray http_front::page_html(const QString &message, bool good, const QString &typed_name) {
     QString rows;
     for (const auto &v : handlers_.ranking(50)) {
         const QJsonObject r = v.toObject();
@@ -233,10 +233,10 @@ QByteArray http_front::page_html(const QString &message, bool good) {
 <h2 id="create">Hesap aç · Create an account</h2>
 <form method="post" action="/register">
 <label>Kullanıcı adı · User name
-<span class="hint" id="name-hint">3–32 letters, digits, “_”, “-” or “.”</span>
-<input name="username" autocomplete="username" required minlength="3" maxlength="32" aria-describedby="name-hint"></label>
+<span class="hint" id="name-hint">3–32 harf, rakam, “_”, “-” veya “.” · 3–32 letters, digits, “_”, “-” or “.”</span>
+<input name="username" value="%3" autocomplete="username" required minlength="3" maxlength="32" aria-describedby="name-hint"></label>
 <label>Şifre · Password
-<span class="hint" id="password-hint">at least 8 characters</span>
+<span class="hint" id="password-hint">en az 8 karakter · at least 8 characters</span>
 <input name="password" type="password" autocomplete="new-password" required minlength="8" maxlength="1024" aria-describedby="password-hint"></label>
 <label>Şifre (tekrar) · Password again
 <input name="password_again" type="password" autocomplete="new-password" required minlength="8" maxlength="1024"></label>
@@ -255,7 +255,7 @@ QByteArray http_front::page_html(const QString &message, bool good) {
 </body>
 </html>
 )html")
-                             .arg(note, rows);
+                             .arg(note, rows, typed_name.toHtmlEscaped());
     return html.toUtf8();
 }
 
@@ -268,14 +268,16 @@ void http_front::page(const QHttpServerRequest &request, QHttpServerResponder &&
 }
 
 void http_front::register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    QString name;
+    // A refused form keeps the name typed, never the passwords.
     auto answer = [&](const QString &message, bool good) {
-        responder.write(page_html(message, good), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
+        responder.write(page_html(message, good, good ? QString() : name), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
                         good ? status::Ok : status::BadRequest);
     };
     if (request.method() != QHttpServerRequest::Method::Post || request.body().size() > MAX_BODY)
         return answer(QStringLiteral("Formu yeniden gönder · Please send the form again."), false);
     const QUrlQuery form(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
-    const QString name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed();
+    name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(32);
     const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     const QString again = form.queryItemValue(QStringLiteral("password_again"), QUrl::FullyDecoded);
     if (password != again) return answer(QStringLiteral("Şifreler aynı değil · The two passwords differ."), false);

@@ -26,7 +26,7 @@ class http_front : public QObject {
     void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void page(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    QByteArray page_html(const QString &message, bool good);
+    QByteArray page_html(const QString &message, bool good, const QString &typed_name = {});
 
     handlers &handlers_;
     QHttpServer server_;

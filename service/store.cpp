@@ -85,6 +85,21 @@ QHash<QString, QHash<QString, QSqlQuery>> &prepared() {
     return cache;
 }
 
+std::vector<row> rows_of(QSqlQuery &q) {
+    std::vector<row> rows;
+    if (q.isSelect()) {
+        const int columns = q.record().count();
+        while (q.next()) {
+            row r;
+            r.reserve(columns);
+            for (int c = 0; c < columns; ++c) r.append(q.value(c));
+            rows.push_back(std::move(r));
+        }
+    }
+    q.finish();
+    return rows;
+}
+
 } // namespace
 
 store::store(kind k, QString connection) : kind_(k), connection_(std::move(connection)) {}
@@ -139,6 +154,16 @@ std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, 
 }
 
 std::optional<std::vector<row>> store::query(const QString &sql, const QVariantList &values) {
+    // Statements without values run as they are: PostgreSQL cannot prepare BEGIN, SET or CREATE.
+    if (values.isEmpty()) {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            last_error_ = q.lastError().text();
+            return std::nullopt;
+        }
+        return rows_of(q);
+    }
     auto &cache = prepared()[connection_];
     auto it = cache.find(sql);
     if (it == cache.end()) {
@@ -157,18 +182,7 @@ std::optional<std::vector<row>> store::query(const QString &sql, const QVariantL
         cache.erase(it);
         return std::nullopt;
     }
-    std::vector<row> rows;
-    if (q.isSelect()) {
-        const int columns = q.record().count();
-        while (q.next()) {
-            row r;
-            r.reserve(columns);
-            for (int c = 0; c < columns; ++c) r.append(q.value(c));
-            rows.push_back(std::move(r));
-        }
-    }
-    q.finish();
-    return rows;
+    return rows_of(q);
 }
 
 QVariant store::scalar(const QString &sql, const QVariantList &values) {

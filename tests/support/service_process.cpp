@@ -15,7 +15,7 @@ service_process::service_process(options o) : options_(std::move(o)) {
         temp_ = std::make_unique<QTemporaryDir>();
         options_.data_dir = temp_->path();
     }
-    start(0);
+    start(options_.port);
 }
 
 service_process::~service_process() { stop(); }

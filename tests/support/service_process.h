@@ -18,6 +18,7 @@ class service_process {
         QString db;               // --db URL; empty: SQLite in the data folder
         QString pack;             // --pack FILE; empty: the service's default (the build's course pack)
         int content_revision = 0; // 0: the service's default
+        quint16 port = 0;         // 0: a free port
         QStringList extra;        // further arguments for serve
     };
 

@@ -1,0 +1,107 @@
+// The built service on a throw-away PostgreSQL cluster: every action once, SIGKILL, and two
+// service processes sharing one database and one port.
+#include "tests/service/http_client.h"
+#include "tests/support/postgres_cluster.h"
+#include "tests/support/service_process.h"
+#include "tests/support/test_support.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using test_support::postgres_cluster;
+using test_support::service_process;
+
+class test_service_postgresql : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<postgres_cluster> cluster_;
+    http_client http_;
+
+    service_process::options on_cluster() const {
+        service_process::options o;
+        o.pack = test_support::fixture_pack();
+        o.db = cluster_->url();
+        return o;
+    }
+    static QString course(const service_process &s, const QString &action) {
+        return s.service_url() + "?action=" + action + "&pair=en-tr";
+    }
+
+  private slots:
+    void initTestCase() {
+        cluster_ = std::make_unique<postgres_cluster>();
+        QVERIFY2(cluster_->running(), qPrintable(cluster_->error()));
+    }
+
+    void every_action_and_sigkill() {
+        service_process s(on_cluster());
+        QVERIFY2(s.running(), qPrintable(s.error()));
+        QVERIFY(s.add_user("alice", "alice-password"));
+        QVERIFY(s.add_user("bob", "bob-password"));
+        const QString login = s.account_url() + "?action=login";
+        QCOMPARE(http_.post(login, {{"username", "alice"}, {"password", "wrong"}}).value("error").toString(),
+                 QStringLiteral("invalid_credentials"));
+        const QString token = http_.post(login, {{"username", "alice"}, {"password", "alice-password"}}).value("token").toString();
+        QCOMPARE(token.size(), 64);
+        const QString round = http_.get(course(s, "me"), token).value("round").toObject().value("id").toString();
+        auto post = [&](const char *action, QJsonObject body) { return http_.post(course(s, action), body, token); };
+
+        QCOMPARE(post("answer", {{"question", "market:0"}, {"answer", "elma istiyorum"}, {"round_id", round}, {"event_id", "p1"}})
+                     .value("score").toInt(), 10);
+        QCOMPARE(post("answer", {{"question", "market:1"}, {"answer", "üç"}, {"round_id", round}, {"event_id", "p2"}})
+                     .value("score").toInt(), 10);
+        QCOMPARE(post("answer", {{"question", "market:1"}, {"answer", "iki"}, {"round_id", round}, {"event_id", "p3"}})
+                     .value("points").toInt(), 0);
+        QCOMPARE(post("word_answer", {{"word", "elma"}, {"choice", "elma"}, {"hint", false}, {"event_id", "p4"}})
+                     .value("score").toInt(), 15);
+        QCOMPARE(post("word_reset", {{"event_id", "p5"}}).value("ok").toBool(), true);
+        QCOMPARE(post("quest_event", {{"quest", "cake"}, {"event", "accept"}, {"event_id", "p6"}}).value("state").toInt(), 1);
+        QCOMPARE(post("quest_event", {{"quest", "cake"}, {"event", "inspect"}, {"object", "cream_cake"}, {"event_id", "p7"}})
+                     .value("score").toInt(), 30);
+        QCOMPARE(post("profile_save", {{"avatar", 3}}).value("profile").toObject().value("has_avatar").toBool(), true);
+        QCOMPARE(post("profile_save", {{"birth_date", "2000-05-05"}}).value("ok").toBool(), true);
+        QCOMPARE(post("profile_save", {{"birth_date", "2001-05-05"}}).value("error").toString(), QStringLiteral("birth_date_locked"));
+        const QJsonObject begun = post("begin_round", {{"course", "tr"}, {"platform", "windows"}, {"event_id", "p8"}});
+        QCOMPARE(begun.value("score").toInt(), 30);
+        QCOMPARE(post("begin_round", {{"course", "tr"}, {"platform", "windows"}, {"event_id", "p8"}}), begun);
+
+        s.kill();
+        QVERIFY(s.restart());
+        const QJsonObject me = http_.get(course(s, "me"), token);
+        QCOMPARE(me.value("score").toInt(), 30);
+        QCOMPARE(me.value("round_number").toInt(), 2);
+        QCOMPARE(me.value("round").toObject().value("id").toString(), begun.value("round_id").toString());
+        QCOMPARE(me.value("words").toArray().at(0).toObject(), (QJsonObject{{"word", "elma"}, {"correct", 0}, {"points", 5}}));
+        QCOMPARE(me.value("quests").toArray().at(0).toObject(), (QJsonObject{{"quest", "cake"}, {"state", 3}, {"points", 15}}));
+        QCOMPARE(me.value("profile").toObject().value("birth_date").toString(), QStringLiteral("2000-05-05"));
+        const QJsonArray rows = http_.get(course(s, "leaderboard"), token).value("rows").toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).toObject().value("username").toString(), QStringLiteral("alice"));
+        QCOMPARE(rows.at(0).toObject().value("score").toInt(), 30);
+    }
+
+    void two_processes_one_database() {
+        service_process first(on_cluster());
+        QVERIFY2(first.running(), qPrintable(first.error()));
+        service_process::options o = on_cluster();
+        o.port = first.port(); // both on one address
+        service_process second(o);
+        QVERIFY2(second.running(), qPrintable(second.error()));
+        QCOMPARE(second.port(), first.port());
+        QVERIFY(first.add_user("carol", "carol-password"));
+
+        // A token made by one process is good at the other; an event is counted once whichever
+        // process takes its repeats.
+        const QString token = http_.post(first.account_url() + "?action=login", {{"username", "carol"}, {"password", "carol-password"}})
+                                  .value("token").toString();
+        const QJsonObject event{{"word", "çay"}, {"choice", "çay"}, {"hint", false}, {"event_id", "shared"}};
+        for (int i = 0; i < 6; ++i) QCOMPARE(http_.post(course(first, "word_answer"), event, token).value("score").toInt(), 5);
+        first.kill();
+        QCOMPARE(http_.post(course(second, "word_answer"), event, token).value("score").toInt(), 5);
+        const QJsonObject me = http_.get(course(second, "me"), token);
+        QCOMPARE(me.value("words").toArray().at(0).toObject().value("correct").toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(test_service_postgresql)
+#include "test_service_postgresql.moc"
