@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine, builds Kelvano, then plays it or runs the tests.
 #   bash build.sh play   # install, build, start the game offline on the built-in course
 #   bash build.sh test   # install, build, run the whole test suite
+#   bash build.sh serve  # install, build, start kelvano-service on this machine (SQLite, local certificate)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-play}"
@@ -33,5 +34,11 @@ build
 case "$mode" in
     play) exec "$build_dir/kelvano" ;;
     test) ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" ;;
-    *) echo "usage: bash build.sh play|test" >&2; exit 2 ;;
+    serve)
+        data="${KELVANO_SERVICE_DATA:-$build_dir/service-data}"
+        port="${KELVANO_SERVICE_PORT:-8443}"
+        echo "Make an account at https://localhost:$port/ (trust $data/tls/localhost.pem) or with:"
+        echo "  $build_dir/kelvano-service add-user --data $data NAME   (then type the password)"
+        exec "$build_dir/kelvano-service" serve --data "$data" --listen "127.0.0.1:$port" ;;
+    *) echo "usage: bash build.sh play|test|serve" >&2; exit 2 ;;
 esac

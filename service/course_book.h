@@ -38,6 +38,7 @@ class course_book {
     bool has_quest(const QString &id) const;
     quest_info quest(const QString &id) const;
     bool has_word(const QString &id) const;
+    QStringList words() const { return words_; }
 
     // The lowest content revision that accepts an event, as the game reckons it.
     int required_revision(const QString &action, const QJsonObject &body) const;

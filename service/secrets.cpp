@@ -10,8 +10,11 @@ bool init() { return sodium_init() >= 0; }
 QString hash_password(const QString &password) {
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), size_t(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    // Argon2id with 19 MiB and two passes (the usual recommendation for interactive sign-in): the cost
+    // is memory bandwidth, so it bounds how many sign-ins a machine takes per second. The parameters
+    // are part of the stored text, so hashes made with others still verify.
+    if (crypto_pwhash_str_alg(out, utf8.constData(), size_t(utf8.size()), 2, 19u * 1024 * 1024,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {};
     return QString::fromLatin1(out);
 }

@@ -1,0 +1,342 @@
+// kelvano-service under simulated learners over HTTPS on loopback: each signs in, fetches "me",
+// sends an answer or a word event every 2-4 s and a leaderboard now and then. Prints p50/p99 latency
+// and requests per second for 250 and 2000 learners on SQLite, on PostgreSQL (a throw-away cluster)
+// and with two service processes on one PostgreSQL.
+//   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two]
+#include "service/course_book.h"
+#include "service/handlers.h"
+#include "service/secrets.h"
+#include "service/store.h"
+#include "tests/support/postgres_cluster.h"
+#include "tests/support/service_process.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+using test_support::postgres_cluster;
+using test_support::service_process;
+
+namespace {
+
+const QString PASSWORD = QStringLiteral("bench-password");
+
+struct lesson_step {
+    QString question, right;
+};
+
+struct script {
+    std::vector<lesson_step> steps;
+    QStringList words;
+};
+
+struct tally {
+    QMutex lock;
+    std::vector<double> ms;       // every request after sign-in, while measuring
+    std::vector<double> login_ms; // sign-ins
+    std::atomic<int> failures{0};
+    QMap<QString, int> reasons;
+    std::atomic<bool> measuring{false};
+    std::atomic<int> signed_in{0};
+};
+
+// One learner: one kept-alive TLS connection, one request at a time.
+class learner : public QObject {
+  public:
+    learner(int n, quint16 port, const QSslConfiguration &tls, const script &s, tally &t, int start_ms)
+        : n_(n), port_(port), script_(s), tally_(t), rng_(quint32(n * 7919 + 1)) {
+        socket_.setSslConfiguration(tls);
+        socket_.setPeerVerifyName(QStringLiteral("localhost"));
+        QObject::connect(&socket_, &QSslSocket::readyRead, this, [this] { read(); });
+        QObject::connect(&socket_, &QSslSocket::disconnected, this, [this] { dropped(); });
+        QObject::connect(&socket_, &QSslSocket::encrypted, this, [this] { socket_.write(std::exchange(pending_, {})); });
+        QObject::connect(&socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError) note(QStringLiteral("socket error %1").arg(int(e)));
+            QMetaObject::invokeMethod(this, [this] {
+                socket_.abort();
+                dropped();
+            }, Qt::QueuedConnection);
+        });
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { next(); });
+        timer_.start(start_ms);
+    }
+
+    // The socket outlives nothing: its last signals must not reach a half-destroyed learner.
+    ~learner() override { QObject::disconnect(&socket_, nullptr, this, nullptr); }
+
+  private:
+    enum class step { login, me, act };
+
+    void send(const QByteArray &method, const QString &query, const QJsonObject &body, bool account) {
+        const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        QByteArray req = method + ' ' + (account ? "/api/index.php?" : "/kelvano/api/index.php?") + query.toUtf8() +
+                         (account ? "" : "&pair=en-tr") + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n";
+        if (!token_.isEmpty()) req += "Authorization: Bearer " + token_ + "\r\nX-DV-Session: " + token_ + "\r\n";
+        req += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
+        buffer_.clear();
+        clock_.start();
+        // The handshake is part of the first request's time, as it is for the game.
+        if (socket_.state() == QAbstractSocket::UnconnectedState) {
+            pending_ = req;
+            socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
+            return;
+        }
+        socket_.write(req);
+    }
+
+    void read() {
+        buffer_ += socket_.readAll();
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = buffer_.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (buffer_.size() < end + 4 + length) return;
+        const double ms = double(clock_.nsecsElapsed()) / 1e6;
+        const QJsonObject answer = QJsonDocument::fromJson(buffer_.mid(end + 4, length)).object();
+        buffer_.clear();
+        done(answer, ms);
+    }
+
+    void note(const QString &why) {
+        QMutexLocker l(&tally_.lock);
+        ++tally_.failures;
+        tally_.reasons[why] += 1;
+    }
+
+    void dropped() {
+        if (busy_) {
+            busy_ = false;
+            timer_.start(500);
+        }
+    }
+
+    void next() {
+        busy_ = true;
+        if (step_ == step::login)
+            return send("POST", QStringLiteral("action=login"),
+                        {{"username", QStringLiteral("learner%1").arg(n_)}, {"password", PASSWORD}}, true);
+        if (step_ == step::me) return send("GET", QStringLiteral("action=me"), {}, false);
+        const int roll = int(rng_.bounded(100));
+        if (roll < 8) return send("GET", QStringLiteral("action=leaderboard"), {}, false);
+        const QString event_id = QString::number(rng_.generate64(), 16) + QString::number(n_);
+        if (roll < 60) {
+            const lesson_step &s = script_.steps[rng_.bounded(quint32(script_.steps.size()))];
+            const QString reply = rng_.bounded(10) < 7 ? s.right : QStringLiteral("bilmiyorum");
+            return send("POST", QStringLiteral("action=answer"),
+                        {{"question", s.question}, {"answer", reply}, {"round_id", round_}, {"event_id", event_id}}, false);
+        }
+        const QString word = script_.words[rng_.bounded(quint32(script_.words.size()))];
+        const QString choice = rng_.bounded(10) < 7 ? word : script_.words[rng_.bounded(quint32(script_.words.size()))];
+        send("POST", QStringLiteral("action=word_answer"),
+             {{"word", word}, {"choice", choice}, {"hint", rng_.bounded(10) == 0}, {"event_id", event_id}}, false);
+    }
+
+    void done(const QJsonObject &answer, double ms) {
+        busy_ = false;
+        const bool ok = answer.value(QStringLiteral("ok")).toBool();
+        if (!ok) note(answer.value(QStringLiteral("error")).toString());
+        {
+            QMutexLocker l(&tally_.lock);
+            if (step_ == step::login) tally_.login_ms.push_back(ms);
+            else if (tally_.measuring) tally_.ms.push_back(ms);
+        }
+        if (step_ == step::login) {
+            if (!ok) return timer_.start(1000);
+            token_ = answer.value(QStringLiteral("token")).toString().toLatin1();
+            ++tally_.signed_in;
+            step_ = step::me;
+            return timer_.start(0);
+        }
+        if (step_ == step::me) {
+            round_ = answer.value(QStringLiteral("round")).toObject().value(QStringLiteral("id")).toString();
+            step_ = step::act;
+        }
+        timer_.start(2000 + int(rng_.bounded(2000)));
+    }
+
+    int n_;
+    quint16 port_;
+    const script &script_;
+    tally &tally_;
+    QRandomGenerator rng_;
+    QSslSocket socket_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QByteArray buffer_, token_, pending_;
+    QString round_;
+    step step_ = step::login;
+    bool busy_ = false;
+};
+
+// Accounts learner0 … learnerN-1 share one Argon2id hash, so setting up 2000 takes no time.
+bool make_learners(const QString &data, const QString &db_url, int count) {
+    QString error;
+    auto db = service::store::open(data, db_url, &error);
+    if (!db || db->migrate(&error) < 0) return std::fprintf(stderr, "store: %s\n", qPrintable(error)), false;
+    const int have = db->scalar(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE username LIKE 'learner%'")).toInt();
+    if (have == 0 && !service::handlers::make_account(*db, QStringLiteral("learner0"), PASSWORD, 0).value("ok").toBool())
+        return false;
+    const QString hash = db->scalar(QStringLiteral("SELECT password_hash FROM accounts WHERE username = ?"), {QStringLiteral("learner0")}).toString();
+    return db->transaction([&] {
+        for (int i = std::max(1, have); i < count; ++i) {
+            const QString name = QStringLiteral("learner%1").arg(i);
+            const QString round = service::secrets::new_id();
+            const qint64 id = db->scalar(QStringLiteral("INSERT INTO accounts (username, username_key, password_hash, created_at,"
+                                                        " round_id) VALUES (?, ?, ?, 0, ?) RETURNING id"),
+                                         {name, name, hash, round})
+                                  .toLongLong();
+            if (id <= 0 || !db->exec(QStringLiteral("INSERT INTO rounds (id, account_id, number, course, platform, started_at)"
+                                                    " VALUES (?, ?, 1, '', '', 0)"),
+                                     {round, id}))
+                return false;
+        }
+        return true;
+    });
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+void run(const char *label, const std::vector<service_process *> &services, int clients, int seconds, const script &s) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(services.front()->certificate());
+    tally t;
+    // Learners live on four threads so that the load is not limited by one client loop.
+    const int threads = 4;
+    std::vector<std::unique_ptr<QThread>> loops;
+    // Sign-ins spread over the ramp: Argon2id is memory-bound, about 40 a second here.
+    const int ramp_ms = std::max(5000, clients * 25);
+    for (int k = 0; k < threads; ++k) {
+        auto thread = std::make_unique<QThread>();
+        auto *holder = new QObject;
+        holder->moveToThread(thread.get());
+        QObject::connect(thread.get(), &QThread::finished, holder, &QObject::deleteLater);
+        thread->start();
+        QMetaObject::invokeMethod(holder, [&, holder, k] {
+            for (int i = k; i < clients; i += threads) {
+                const quint16 port = services[size_t(i) % services.size()]->port();
+                auto *l = new learner(i, port, tls, s, t, int(QRandomGenerator::global()->bounded(ramp_ms)));
+                l->setParent(holder);
+            }
+        });
+        loops.push_back(std::move(thread));
+    }
+    QElapsedTimer wall;
+    wall.start();
+    while (t.signed_in < clients && wall.elapsed() < ramp_ms + 60000) QThread::msleep(100);
+    const double ramp_s = double(wall.elapsed()) / 1000;
+    QThread::msleep(3000); // let the last sign-ins settle into the rhythm
+    t.measuring = true;
+    QElapsedTimer window;
+    window.start();
+    QThread::sleep(seconds);
+    t.measuring = false;
+    const double measured = double(window.elapsed()) / 1000;
+    for (auto &thread : loops) {
+        thread->quit();
+        thread->wait();
+    }
+    QMutexLocker l(&t.lock);
+    std::printf("%-28s %5d learners  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  (%zu requests in %.0f s; sign-in p50 %.0f ms p99 %.0f ms,"
+                " %d of %d signed in after %.0f s; %d failures)\n",
+                label, clients, double(t.ms.size()) / measured, percentile(t.ms, 0.5), percentile(t.ms, 0.99), t.ms.size(),
+                measured, percentile(t.login_ms, 0.5), percentile(t.login_ms, 0.99), t.signed_in.load(), clients, ramp_s,
+                t.failures.load());
+    for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it) std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    std::vector<int> sizes = {250, 2000};
+    int seconds = 30;
+    QString only;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--clients") {
+            sizes.clear();
+            for (const QString &n : args[i + 1].split(',')) sizes.push_back(n.toInt());
+        } else if (args[i] == "--seconds") seconds = args[i + 1].toInt();
+        else if (args[i] == "--only") only = args[i + 1];
+    }
+    service::secrets::init();
+    const int most = *std::max_element(sizes.begin(), sizes.end());
+
+    // What the learners say: chapter 1's steps with their right replies, and the course's words.
+    script s;
+    {
+        QString error;
+        auto course = service::course_book::load(service::course_book::default_pack(QStringLiteral(KELVANO_BUILD_DIR)), &error);
+        if (!course) return std::fprintf(stderr, "course: %s\n", qPrintable(error)), 1;
+        for (const QString &venue : {QStringLiteral("market"), QStringLiteral("cafe"), QStringLiteral("salon"), QStringLiteral("bus")})
+            for (int n = 0; n < 3; ++n) {
+                const QJsonObject st = course->step(venue + QStringLiteral(":%1").arg(n));
+                if (st.isEmpty()) continue;
+                s.steps.push_back({venue + QStringLiteral(":%1").arg(n),
+                                   st.value("choices").toArray().at(st.value("correct").toInt()).toString()});
+            }
+        s.words = course->words();
+    }
+    std::printf("kelvano-service bench: %d s measured per row after every learner has signed in; %d cores here\n", seconds,
+                QThread::idealThreadCount());
+
+    auto options = [](const QString &data, const QString &db) {
+        service_process::options o;
+        o.data_dir = data;
+        o.tls = true;
+        o.db = db;
+        return o;
+    };
+    if (only.isEmpty() || only == "sqlite") {
+        for (int clients : sizes) {
+            QTemporaryDir data;
+            if (!make_learners(data.path(), {}, clients)) return 1;
+            service_process one(options(data.path(), {}));
+            if (!one.running()) return std::fprintf(stderr, "%s\n", qPrintable(one.error())), 1;
+            run("SQLite, one process", {&one}, clients, seconds, s);
+        }
+    }
+    if (only.isEmpty() || only == "postgresql" || only == "two") {
+        postgres_cluster cluster;
+        if (!cluster.running()) return std::fprintf(stderr, "%s\n", qPrintable(cluster.error())), 1;
+        if (!make_learners(QDir::tempPath(), cluster.url(), most)) return 1;
+        for (int clients : sizes) {
+            if (only.isEmpty() || only == "postgresql") {
+                QTemporaryDir data;
+                service_process one(options(data.path(), cluster.url()));
+                if (!one.running()) return std::fprintf(stderr, "%s\n", qPrintable(one.error())), 1;
+                run("PostgreSQL, one process", {&one}, clients, seconds, s);
+            }
+            if (only.isEmpty() || only == "two") {
+                // Two processes on one port, sharing the certificate of the first.
+                QTemporaryDir data;
+                service_process first(options(data.path(), cluster.url()));
+                service_process::options o = options(data.path(), cluster.url());
+                o.port = first.port();
+                service_process second(o);
+                if (!first.running() || !second.running()) return std::fprintf(stderr, "two processes do not start\n"), 1;
+                run("PostgreSQL, two processes", {&first, &second}, clients, seconds, s);
+            }
+        }
+    }
+    return 0;
+}
