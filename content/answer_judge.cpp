@@ -474,6 +474,16 @@ bool read_digits(const raw_token &r, bool ordinal_dot, QList<token> &out) {
     return true;
 }
 
+// How many tokens from i say thanks (0 for none).
+qsizetype thanks_length(const QList<token> &t, qsizetype i) {
+    auto at = [&](qsizetype k, const char *key) { return k < t.size() && t[k].key == QLatin1String(key); };
+    const qsizetype start = at(i, "cok") ? i + 1 : i;
+    if (at(start, "tesekkurler")) return start - i + 1;
+    if (at(start, "tesekkur") && (at(start + 1, "ederim") || at(start + 1, "ederiz"))) return start - i + 2;
+    if (start == i && at(i, "sag") && (at(i + 1, "olun") || at(i + 1, "ol"))) return 2;
+    return 0;
+}
+
 QList<token> canonical(const QString &text) {
     const QList<raw_token> raw = split_words(text.normalized(QString::NormalizationForm_C));
     QList<token> out;
@@ -516,6 +526,16 @@ QList<token> canonical(const QString &text) {
             lira_pending = false;
         }
     }
+    // Every way of saying thanks is one word: "teşekkür ederim", "çok teşekkürler", "sağ olun".
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const qsizetype n = thanks_length(out, i);
+        if (n == 0) continue;
+        QStringList said;
+        for (qsizetype k = i; k < i + n; ++k)
+            said.append(out[k].orig);
+        out[i] = word_token(QStringLiteral("tesekkurler"), said.join(QLatin1Char(' ')));
+        out.remove(i + 1, n - 1);
+    }
     // "altı tane ekmek" is "altı ekmek": the counter word after a number is left free.
     for (qsizetype i = 1; i < out.size();)
         if (out[i].key == QLatin1String("tane") && out[i - 1].number && out[i - 1].end == ending::none)
@@ -541,32 +561,19 @@ QString joined(const QList<token> &tokens) {
 
 // ---- courtesy --------------------------------------------------------------------------------------
 
-// Warmer thanks stand for the courtesy word beside them.
-struct courtesy_form {
-    const char16_t *said, *word;
-};
-const courtesy_form WARMER[] = {
-    {u"çok teşekkürler", u"teşekkürler"},
-    {u"sağ olun", u"teşekkürler"},
-    {u"sağ ol", u"teşekkürler"},
-    {u"çok teşekkür ederim", u"teşekkür ederim"},
-    {u"çok teşekkür ederiz", u"teşekkür ederim"},
-    {u"teşekkür ederiz", u"teşekkür ederim"},
-};
-
-// The courtesy words a step leaves free, longest first so that "çok teşekkürler" goes as one.
-// "evet" is not free where the right reply says "hayır": yes for no is no courtesy.
+// The courtesy words a step leaves free, longest first. "evet" is not free where the right reply
+// says "hayır": yes for no is no courtesy.
 QList<QStringList> courtesy_keys(const QStringList &required, bool evet_free = true) {
     QSet<QString> kept;
     for (const QString &r : required)
-        kept.insert(fold_text(r.trimmed()));
+        kept.insert(joined(canonical(r)));
     if (!evet_free) kept.insert(QStringLiteral("evet"));
     QList<QStringList> out;
-    for (const QString &w : courtesy_words())
-        if (!kept.contains(fold_text(w))) out.append(fold_text(w).split(QLatin1Char(' ')));
-    for (const courtesy_form &f : WARMER)
-        if (!kept.contains(fold_text(QString::fromUtf16(f.word))))
-            out.append(fold_text(QString::fromUtf16(f.said)).split(QLatin1Char(' ')));
+    for (const QString &w : courtesy_words()) {
+        const QString key = joined(canonical(w));
+        if (!kept.contains(key)) out.append(key.split(QLatin1Char(' ')));
+        kept.insert(key); // the two thanks are one word
+    }
     std::stable_sort(out.begin(), out.end(),
                      [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
     return out;
@@ -892,13 +899,17 @@ judgement accepted_as(const compiled_step &c, const QList<int> &indices, const Q
     const form &f = c.forms[best_form(c, indices, canonical(typed))];
     j.shown = f.display;
     const QList<token> &ft = bare ? f.bare : f.tokens;
-    bool digits = false;
-    for (qsizetype i = 0; i < ft.size() && i < typed_tokens.size(); ++i)
+    bool digits = false, thanks = false;
+    for (qsizetype i = 0; i < ft.size() && i < typed_tokens.size(); ++i) {
         if (typed_tokens[i].from_digits && !ft[i].from_digits) digits = true;
+        if (ft[i].key == QLatin1String("tesekkurler") &&
+            fold_text(ft[i].orig) != fold_text(typed_tokens[i].orig))
+            thanks = true;
+    }
     const QString w = written(typed), shown = written(f.display);
     if (digits)
         j.ground = ground::digits;
-    else if (bare)
+    else if (bare || thanks)
         j.ground = ground::courtesy;
     else if (w == shown)
         j.ground = f.from_pattern ? ground::pattern : ground::exact;

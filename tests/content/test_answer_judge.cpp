@@ -41,6 +41,7 @@ QJsonObject fixture(const QString &name) {
         {"bread",
          make_step({"Altı tane küçük ekmek, lütfen.", "Altı tane büyük ekmek, lütfen.", "Bir ekmek."}, 0,
                    {})},
+        {"thanks", make_step({"Su için teşekkürler.", "Su yok.", "Su."}, 0, {}, {"teşekkürler"})},
         {"polite", make_step({"Su.", "Su, lütfen.", "Su yok."}, 1, {}, {"lütfen"})},
         {"yes", make_step({"Evet.", "Hayır.", "Belki."}, 0, {})},
         {"map", make_step({"Bir roman arıyorum.", "Bir sokak haritası arıyorum.", "Bir kartpostal arıyorum."},
@@ -145,6 +146,11 @@ class test_answer_judge : public QObject {
         row("yes is no courtesy where the reply is no", "no_more", "Evet, teşekkürler.", false, "item");
         row("hayır itself may not go", "no_more", "Teşekkürler.", false, "none");
         row("hayır kept, thanks left out", "no_more", "Hayır.", true, "courtesy");
+        row("thanks said another way", "no_more", "Hayır, sağ olun.", true, "courtesy",
+            "Accepted. As written in Turkish: Hayır, teşekkürler.");
+        row("thanks the goal asks for, said another way", "thanks", "Su için çok teşekkür ederim.", true,
+            "courtesy");
+        row("thanks the goal asks for, left out", "thanks", "Su için.", false, "item");
         row("courtesy does not mend a wrong count", "apples", "Kırmızı elma. İki kilo.", false, "number");
         row("lütfen that the goal asks for", "polite", "Su.", false, "item",
             "The goal asks you to say “lütfen”.");
