@@ -194,6 +194,7 @@ QString softened(const QString &w) {
 
 // The ending as it is written after the word w (Turkish letters).
 QString ending_after(const QString &w, ending e) {
+    if (w.isEmpty()) return {};
     const QChar last = w.back();
     const bool back = back_vowel(last_vowel(w));
     const QChar a = back ? QLatin1Char('a') : QLatin1Char('e');
@@ -407,7 +408,8 @@ bool read_digits(const raw_token &r, bool ordinal_dot, QList<token> &out) {
     while (k < r.key.size() && (ascii_digit(r.key[k]) || r.key[k] == QLatin1Char(':') ||
                                 r.key[k] == QLatin1Char('.') || r.key[k] == QLatin1Char(',')))
         ++k;
-    if (k == 0) return false;
+    // Longer runs of digits are no number a learner says (and would not fit the arithmetic).
+    if (k == 0 || k > 12) return false;
     const QString digits = r.key.left(k);
     QString tail_key = r.key.mid(k), tail_orig = r.orig.mid(k);
     bool lira = false;

@@ -5,6 +5,7 @@
 #include "content/content.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -238,6 +239,25 @@ class test_answer_judge : public QObject {
             QCOMPARE(j.note, note);
         if (!accepted && ground == QLatin1String("none")) QVERIFY(j.note.isEmpty());
         if (accepted) QVERIFY(!j.shown.isEmpty());
+    }
+
+    void random_text_is_refused_without_a_crash() {
+        // Letters, digits, marks and symbols of every kind, glued and spaced at random.
+        const QString alphabet =
+            QStringLiteral("abcçdefgğhıijklmnoöprsştuüvyzâîûİIÇŞĞÜÖ0123456789 .,:;'’‘´`!?-₺()[]/\\"
+                           "\u200f\u0307\u0000☕é߀");
+        QRandomGenerator random(13);
+        const QStringList steps = {"cafe", "dinner", "bus_time", "price", "bill", "map", "platform"};
+        for (int round = 0; round < 3000; ++round) {
+            QString typed;
+            const int length = int(random.bounded(40));
+            for (int i = 0; i < length; ++i)
+                typed.append(alphabet[random.bounded(int(alphabet.size()))]);
+            if (round % 3 == 0) typed.prepend(QStringLiteral("Saat 99999999999999999:99'da "));
+            const content::judgement j =
+                content::judge(fixture(steps[round % steps.size()]), typed, "en", 1 + round % 2);
+            QVERIFY2(!j.accepted(), qPrintable(typed));
+        }
     }
 
     void accepts_stays_exact() {
