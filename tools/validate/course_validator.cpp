@@ -948,10 +948,21 @@ class checker {
                 for (qsizetype j = 0; j < choices.size(); ++j)
                     add(file, place, QStringLiteral("choices[%1]").arg(j), choices[j]);
                 // Wordings without Turkish letters are there on purpose; the others must be spelled right.
+                // A pattern is spelled by the words of the answers it stands for, not by its pieces.
                 const QJsonArray accept = s.value(QStringLiteral("accept")).toArray();
-                for (qsizetype j = 0; j < accept.size(); ++j)
-                    if (has_turkish_letters(accept[j].toString()))
-                        add(file, place, QStringLiteral("accept[%1]").arg(j), accept[j]);
+                for (qsizetype j = 0; j < accept.size(); ++j) {
+                    QStringList words;
+                    QSet<QString> seen;
+                    for (const QString &text : content::expand_pattern(accept[j].toString()))
+                        if (has_turkish_letters(text))
+                            for (const QString &w : spelling_tokens(text))
+                                if (!seen.contains(w)) {
+                                    seen.insert(w);
+                                    words.append(w);
+                                }
+                    if (!words.isEmpty())
+                        out.append({file, place, QStringLiteral("accept[%1]").arg(j), words.join(QLatin1Char(' '))});
+                }
             }
         }
         for (auto it = m.quests.begin(); it != m.quests.end(); ++it)
