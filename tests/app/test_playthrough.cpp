@@ -4,6 +4,7 @@
 #include "app/main_v2.h"
 #include "app/platform_probe.h"
 #include "app/stage.h"
+#include "content/accept_pattern.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/module_manager.h"
@@ -123,7 +124,10 @@ class test_playthrough : public QObject {
                                   "key %1\nexpect_text Correct! This question's scoring chance was used.\n")
                                   .arg(digit(correct));
                 } else if (typed_step) {
-                    const QString variant = step.value(QStringLiteral("accept")).toArray().at(0).toString();
+                    // An accept entry may be a pattern: type the first answer it stands for.
+                    const QString variant = content::expand_pattern(
+                                                step.value(QStringLiteral("accept")).toArray().at(0).toString())
+                                                .value(0);
                     QVERIFY(!variant.isEmpty());
                     script +=
                         QStringLiteral("click_text Write my own reply…\ntype %1\nkey Return\n").arg(variant);
