@@ -767,6 +767,24 @@ struct compiled_step {
     QList<QStringList> free_courtesy;
 };
 
+// Words a learner adds in passing, by kind (folded, as the canonical form has them).
+const QList<QStringList> &addable_kinds() {
+    static const QList<QStringList> kinds = {
+        {QStringLiteral("merhaba"), QStringLiteral("selam"), QStringLiteral("gunaydin"),
+         QStringLiteral("iyi gunler"), QStringLiteral("iyi aksamlar"), QStringLiteral("iyi sabahlar")},
+        {QStringLiteral("hosca kalin"), QStringLiteral("gule gule"), QStringLiteral("gorusuruz"),
+         QStringLiteral("iyi gunler"), QStringLiteral("iyi aksamlar"), QStringLiteral("iyi geceler")},
+        {QStringLiteral("tamam"), QStringLiteral("peki")},
+    };
+    return kinds;
+}
+bool says_any(const QList<token> &tokens, const QStringList &kind) {
+    const QString all = QLatin1Char(' ') + joined(tokens) + QLatin1Char(' ');
+    for (const QString &w : kind)
+        if (all.contains(QLatin1Char(' ') + w + QLatin1Char(' '))) return true;
+    return false;
+}
+
 QStringList strings(const QJsonValue &v) {
     QStringList out;
     for (const QJsonValue &e : v.toArray())
@@ -802,9 +820,27 @@ std::shared_ptr<const compiled_step> compile(const QString &right, const QString
         for (const QString &text : expand_pattern(entry))
             add(text, pattern);
     }
-    for (const QString &w : wrong)
-        for (const token &t : canonical(w))
+    QList<QList<token>> wrong_tokens;
+    for (const QString &w : wrong) {
+        wrong_tokens.append(canonical(w));
+        for (const token &t : wrong_tokens.back())
             c->other_words.insert(t.key);
+    }
+    // A greeting, a farewell or "tamam" said in passing: free to add where no text of the step says
+    // one of its kind (where one does, saying the right one is part of the goal).
+    for (const QStringList &kind : addable_kinds()) {
+        bool said = false;
+        for (const form &f : c->forms)
+            said = said || says_any(f.tokens, kind);
+        for (const QList<token> &w : wrong_tokens)
+            said = said || says_any(w, kind);
+        if (said) continue;
+        for (const QString &words : kind)
+            c->free_courtesy.append(words.split(QLatin1Char(' ')));
+    }
+    std::stable_sort(c->free_courtesy.begin(), c->free_courtesy.end(),
+                     [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
+    // The forms were made bare before these joined; they say none of them, so nothing changes.
     return c;
 }
 

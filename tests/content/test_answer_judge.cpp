@@ -43,6 +43,8 @@ QJsonObject fixture(const QString &name) {
          make_step({"Altı tane küçük ekmek, lütfen.", "Altı tane büyük ekmek, lütfen.", "Bir ekmek."}, 0,
                    {})},
         {"thanks", make_step({"Su için teşekkürler.", "Su yok.", "Su."}, 0, {}, {"teşekkürler"})},
+        {"greet", make_step({"Günaydın! Elma var mı?", "İyi akşamlar! Elma var mı?", "Hoşça kalın!"}, 0,
+                            {"Elma var mı?"})},
         {"polite", make_step({"Su.", "Su, lütfen.", "Su yok."}, 1, {}, {"lütfen"})},
         {"yes", make_step({"Evet.", "Hayır.", "Belki."}, 0, {})},
         {"map", make_step({"Bir roman arıyorum.", "Bir sokak haritası arıyorum.", "Bir kartpostal arıyorum."},
@@ -152,6 +154,11 @@ class test_answer_judge : public QObject {
         row("thanks the goal asks for, said another way", "thanks", "Su için çok teşekkür ederim.", true,
             "courtesy");
         row("thanks the goal asks for, left out", "thanks", "Su için.", false, "item");
+        row("a greeting added", "apples", "Merhaba! Kırmızı elma, lütfen. Bir kilo.", true, "courtesy");
+        row("tamam added", "platform", "Tamam, ikinci peron.", true, "courtesy");
+        row("a greeting where the step is about greeting", "greet", "İyi akşamlar! Elma var mı?", false,
+            "none");
+        row("a farewell where a wrong choice says one", "cafe", "Güle güle, bir çay lütfen.", false, "none");
         row("courtesy does not mend a wrong count", "apples", "Kırmızı elma. İki kilo.", false, "number");
         row("lütfen that the goal asks for", "polite", "Su.", false, "item",
             "The goal asks you to say “lütfen”.");
