@@ -6,9 +6,10 @@
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineF>
 #include <QPainter>
@@ -100,17 +101,36 @@ QImage load_picture(const QString &path) {
 // Decoded backgrounds kept at once: the street and the interiors last entered.
 constexpr int DECODED_ENVIRONMENTS = 3;
 
-QJsonObject load_object(const QString &path) {
-    bool ok = false;
-    const QByteArray bytes = resource_tree::read(path, &ok);
-    if (!ok) return {};
-    return QJsonDocument::fromJson(bytes).object();
-}
+// A region table: one JSON object within the build's size bound for data files, else empty.
+QJsonObject load_object(const QString &path) { return resource_tree::read_json_object(path).object; }
 
-QRect region_of(const QJsonValue &v) {
+// Sheets are at most this large; a region of a sheet that is missing must still fit in it.
+constexpr int MAX_SHEET_SIDE = 1 << 16;
+
+// [x, y, width, height] of whole numbers that lies inside its sheet, else an empty rectangle. Checked
+// in floating point before any int arithmetic, so huge values cannot overflow.
+QRect region_of(const QJsonValue &v, QSize sheet) {
     const QJsonArray a = v.toArray();
     if (a.size() != 4) return {};
-    return QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
+    if (sheet.isEmpty()) sheet = QSize(MAX_SHEET_SIDE, MAX_SHEET_SIDE);
+    double n[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!a[i].isDouble()) return {};
+        n[i] = a[i].toDouble();
+        if (!std::isfinite(n[i]) || n[i] != std::trunc(n[i])) return {};
+    }
+    if (n[0] < 0 || n[1] < 0 || n[2] <= 0 || n[3] <= 0) return {};
+    if (n[0] + n[2] > sheet.width() || n[1] + n[3] > sheet.height()) return {};
+    return QRect(int(n[0]), int(n[1]), int(n[2]), int(n[3]));
+}
+
+// The size a picture declares, read from its header without decoding it.
+QSize declared_size(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    return reader.size();
 }
 
 // Stand-in colours for figures whose sheet is missing.
@@ -233,7 +253,13 @@ void town_painter::load() {
     legacy_loaded_ = resource_tree::exists(QStringLiteral("assets/characters/regions.json"));
     const QJsonObject legacy = load_object(QStringLiteral("assets/characters/regions.json"));
     for (auto it = legacy.begin(); it != legacy.end(); ++it) {
-        const QRect r = region_of(it.value());
+        // identity_direction_frame: standing frames lie in the idle sheet, walking frames in the sheet
+        // of the identity's parity.
+        const QStringList parts = it.key().split(QLatin1Char('_'));
+        const QImage &sheet = parts.value(2) == QLatin1String("idle") ? idle_
+                              : parts.value(0).toInt() % 2 != 0       ? men_
+                                                                      : people_;
+        const QRect r = region_of(it.value(), sheet.size());
         if (!r.isEmpty()) legacy_.insert(it.key(), r);
     }
 
@@ -244,8 +270,9 @@ void town_painter::load() {
         avatar_decoded_[id] = false;
         avatar_regions_[id].clear();
         const QJsonObject poses = regions.value(QString::number(id)).toObject();
+        const QSize sheet = declared_size(avatar_files_[id]);
         for (auto it = poses.begin(); it != poses.end(); ++it) {
-            const QRect r = region_of(it.value());
+            const QRect r = region_of(it.value(), sheet);
             if (!r.isEmpty()) avatar_regions_[id].insert(it.key(), r);
         }
     }

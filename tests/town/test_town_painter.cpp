@@ -38,7 +38,9 @@ QJsonArray box(int x, int y, int w, int h) {
 // left half is red and right half yellow (avatars 0 and 1 in one colour each), legacy sheets.
 class picture_tree {
   public:
-    picture_tree(bool with_legacy_keeper) {
+    // idle_region replaces avatar 20's standing regions, keeper_region the legacy keeper's frame.
+    picture_tree(bool with_legacy_keeper, const QJsonArray &idle_region = box(0, 0, 40, 100),
+                 const QJsonArray &keeper_region = box(0, 0, 40, 100)) {
         const QString root = dir.path();
         QDir().mkpath(root + "/assets/environments");
         QDir().mkpath(root + "/assets/avatars");
@@ -55,14 +57,16 @@ class picture_tree {
             QJsonObject poses;
             for (int d = 0; d < 4; ++d)
                 for (const char *pose : {"idle", "0", "1", "2", "3"})
-                    poses.insert(QStringLiteral("%1_%2").arg(d).arg(pose), box(0, 0, 40, 100));
+                    poses.insert(QStringLiteral("%1_%2").arg(d).arg(pose),
+                                 id == 20 && QLatin1String(pose) == QLatin1String("idle") ? idle_region
+                                                                                           : box(0, 0, 40, 100));
             regions.insert(QString::number(id), poses);
         }
         write(root + "/assets/avatars/regions.json", regions);
         two_halves(40, 100, QColor(90, 60, 30), QColor(90, 60, 30))
             .save(root + "/assets/characters/idle.png");
         QJsonObject legacy{{"0_0_idle", box(0, 0, 40, 100)}};
-        if (with_legacy_keeper) legacy.insert("3_0_idle", box(0, 0, 40, 100));
+        if (with_legacy_keeper) legacy.insert("3_0_idle", keeper_region);
         write(root + "/assets/characters/regions.json", legacy);
         resource_tree::init(root);
     }
@@ -84,6 +88,12 @@ QImage render(town_painter &painter, const town_v2 &town, QSize size = {1600, 90
     p.scale(size.width() / 1600.0, size.height() / 900.0);
     painter.paint(p, town);
     return image;
+}
+
+// The colour halfway up the first keeper.
+QColor keeper_body(const QImage &image, const town_v2 &town) {
+    const QPointF keeper = town.npc_positions[0];
+    return image.pixelColor(int(keeper.x()), int(keeper.y() - town_v2::world_height(keeper) / 2));
 }
 
 // Top of the sprite's pixels in a column.
@@ -247,7 +257,7 @@ class test_town_painter : public QObject {
             const QImage image = render(painter, town);
             const QPointF keeper = town.npc_positions[0];
             const double h = town_v2::world_height(keeper);
-            const QColor body = image.pixelColor(int(keeper.x()), int(keeper.y() - h / 2));
+            const QColor body = keeper_body(image, town);
             QCOMPARE(close_to(body, QColor(90, 60, 30)), with_frame);
             if (!with_frame) QVERIFY(close_to(body, BG_LEFT));
             const QColor tag = image.pixelColor(int(keeper.x()) - 14, int(keeper.y() - h - 12 - 20));
@@ -301,6 +311,31 @@ class test_town_painter : public QObject {
         QVERIFY(close_to(portrait.pixelColor(5, 50), SPRITE_LEFT));
         const QImage stand_in = painter.avatar_portrait(7); // no sheet
         QVERIFY(!stand_in.isNull());
+    }
+
+    void regions_outside_their_sheet_data() {
+        QTest::addColumn<QJsonArray>("region");
+        QTest::addRow("width and height of the int range") << QJsonArray{0, 0, 2147483647, 2147483647};
+        QTest::addRow("x near the end of the int range") << QJsonArray{2147483000, 0, 1000, 100};
+        QTest::addRow("beyond any int") << QJsonArray{0, 0, 1e300, 100};
+        QTest::addRow("negative x") << QJsonArray{-10, 0, 40, 100};
+        QTest::addRow("partly past the right edge") << QJsonArray{10, 0, 40, 100};
+        QTest::addRow("partly past the bottom") << QJsonArray{0, 1, 40, 100};
+        QTest::addRow("not whole") << QJsonArray{0, 0, 39.5, 100};
+        QTest::addRow("text") << QJsonArray{"0", 0, 40, 100};
+        QTest::addRow("zero height") << QJsonArray{0, 0, 40, 0};
+    }
+    void regions_outside_their_sheet() {
+        QFETCH(QJsonArray, region);
+        // Refused when the table is read: the portrait is the stand-in, the keeper is not drawn.
+        picture_tree tree(true, region, region);
+        town_painter painter;
+        painter.load();
+        QCOMPARE(painter.avatar_portrait(20).size(), QSize(120, 280));
+        town_v2 town;
+        town.set_avatar(20);
+        town.start();
+        QVERIFY(close_to(keeper_body(render(painter, town), town), BG_LEFT));
     }
 };
 
