@@ -63,14 +63,20 @@ void main_v2::start() {
 
     // The root itself takes no clicks; only its widgets do (QWidget ignores presses by default).
 
+    // Only a folder name until the module is there: nothing is written to it before then.
+    save_base = startup::save_folder(host_, opts);
+    qa_mode = opts.qa_mode; // the QA build flag is part of the parsed options
+
     if (!module_manager::mount(QStringLiteral("en-tr"))) {
         module_missing = true;
         show_missing_module();
+#ifdef KELVANO_WITH_PROBE
+        // A QA run still ends, with the script's verdict on the missing-module screen.
+        platform_probe::attach(*this);
+        set_frame_loop(true);
+#endif
         return;
     }
-
-    save_base = startup::save_folder(host_, opts);
-    qa_mode = opts.qa_mode; // the QA build flag is part of the parsed options
 
     profile = std::make_unique<::profile>(QDir(save_base).absoluteFilePath(QStringLiteral("profile.json")));
     profile->restore();
@@ -125,7 +131,7 @@ void main_v2::start() {
     if (startup::full_screen_at_start(host_, opts) && view_) view_->showFullScreen();
 
 #ifdef KELVANO_WITH_PROBE
-    attach_probe_from_resources();
+    platform_probe::attach(*this);
 #endif
 
     notify(startup::start_notice(profile->load_warning, profile->language));
@@ -150,7 +156,11 @@ void main_v2::attach_last(QObject *component, std::function<void(double)> tick) 
 }
 
 void main_v2::tick(double dt) {
-    if (module_missing) return;
+    // The missing-module screen has nothing to tick but the QA driver.
+    if (module_missing) {
+        if (last_tick_) last_tick_(dt);
+        return;
+    }
     if (voice) voice->tick(dt);
     if (town) town->tick(dt);
     tick_frame(dt);
@@ -205,6 +215,10 @@ void main_v2::show_missing_module() {
     std::fflush(stdout);
     auto *box = new QWidget(this);
     box->setGeometry(350, 250, 900, 400);
+    // No theme is applied on this branch; the light message needs a dark ground of its own.
+    box->setObjectName(QStringLiteral("missing_module"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#missing_module { background-color: #1f2a2c; border-radius: 14px; }"));
     auto *column = new QVBoxLayout(box);
     missing_message_ =
         new QLabel(QStringLiteral("English → Turkish module not found or could not be verified.\n"
@@ -242,18 +256,6 @@ QCoro::Task<> main_v2::download_module() {
     missing_button_->setEnabled(true);
 }
 
-#ifdef KELVANO_WITH_PROBE
-void main_v2::attach_probe_from_resources() {
-    const auto script = platform_probe::script_from_resources();
-    if (!script) return;
-    auto *probe = new platform_probe(*this, *script, save_base, this);
-    // The run's exit status is the script's verdict.
-    connect(
-        probe, &platform_probe::done, qApp, [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); },
-        Qt::QueuedConnection);
-    attach_last(probe, [probe](double dt) { probe->tick(dt); });
-}
-#endif
 
 // The age gate and the avatar picker are screens of their own folders; offline there is no account
 // service to save to.

@@ -108,9 +108,6 @@ class main_v2 : public main {
 
   private:
     QCoro::Task<> download_module();
-#ifdef KELVANO_WITH_PROBE
-    void attach_probe_from_resources();
-#endif
 
     platform::host host_;
     ::stage *view_;

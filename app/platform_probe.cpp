@@ -3,6 +3,8 @@
 
 #include "app/main_v2.h"
 #include "app/stage.h"
+#include "kelvano_config.h"
+#include "platform/durable_file.h"
 #include "platform/resource_tree.h"
 #include "town/town_v2.h"
 #include "ui/wrap_button.h"
@@ -24,15 +26,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
-
-const QStringList VERBS = {
-    QStringLiteral("click"),          QStringLiteral("click_text"), QStringLiteral("key"),
-    QStringLiteral("hold"),           QStringLiteral("type"),       QStringLiteral("wait"),
-    QStringLiteral("tick"),           QStringLiteral("screenshot"), QStringLiteral("expect_text"),
-    QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit"),
-    QStringLiteral("click_walker")};
 
 bool shown(const QWidget *w) {
     return w && w->isVisible() && w->window()->isVisible();
@@ -54,59 +50,41 @@ std::optional<double> number(const QString &text) {
 
 } // namespace
 
-platform_probe::platform_probe(main_v2 &host, const QString &script, const QString &out_dir, QObject *parent)
+platform_probe::platform_probe(main_v2 &host, const std::optional<QString> &script, const QString &out_dir,
+                               QObject *parent)
     : QObject(parent), host_(host), out_dir_(out_dir) {
+    if (!script) {
+        failures_.append(QStringLiteral("there is no QA script (qa/probe.txt)"));
+        return;
+    }
     QStringList errors;
-    steps_ = parse(script, &errors);
+    steps_ = parse(*script, &errors);
     for (const QString &e : errors)
         failures_.append(e);
-    // A script that does not parse runs nothing: half a play-through proves nothing.
+    // A script that does not parse runs nothing: half a play-through proves nothing, and neither
+    // does an empty one.
     if (!errors.isEmpty()) steps_.clear();
+    else if (steps_.isEmpty()) failures_.append(QStringLiteral("the QA script has no steps"));
 }
 
 std::optional<QString> platform_probe::script_from_resources() {
-    bool ok = false;
-    const QByteArray text = resource_tree::read(QStringLiteral("qa/probe.txt"), &ok);
-    if (!ok) return std::nullopt;
+    resource_tree::read_status status;
+    const QByteArray text =
+        resource_tree::read_limited(QStringLiteral("qa/probe.txt"), kelvano_config::max_data_file_bytes, &status);
+    if (status == resource_tree::read_status::missing) return std::nullopt;
+    // A script that is there but cannot be read runs no step and fails the run.
+    if (status != resource_tree::read_status::ok) return QStringLiteral("qa/probe.txt cannot be read");
     return QString::fromUtf8(text);
 }
 
-QList<platform_probe::step> platform_probe::parse(const QString &script, QStringList *errors) {
-    QList<step> out;
-    const QStringList lines = script.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const qsizetype space = line.indexOf(QLatin1Char(' '));
-        step s{i + 1, space < 0 ? line : line.left(space),
-               space < 0 ? QString() : line.mid(space + 1).trimmed()};
-        QString problem;
-        const QStringList words = s.argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!VERBS.contains(s.verb))
-            problem = QStringLiteral("unknown step \"%1\"").arg(s.verb);
-        else if (s.verb == QLatin1String("click") &&
-                 (words.size() != 2 || !number(words[0]) || !number(words[1])))
-            problem = QStringLiteral("click needs X and Y");
-        else if ((s.verb == QLatin1String("wait") || s.verb == QLatin1String("tick") ||
-                  s.verb == QLatin1String("age")) &&
-                 !number(s.argument))
-            problem = QStringLiteral("%1 needs a number").arg(s.verb);
-        else if (s.verb == QLatin1String("click_walker") && s.argument != QLatin1String("4") &&
-                 s.argument != QLatin1String("5"))
-            problem = QStringLiteral("click_walker needs 4 or 5");
-        else if (s.verb == QLatin1String("hold") && (words.size() != 2 || !number(words[1])))
-            problem = QStringLiteral("hold needs a key and seconds");
-        else if (s.verb == QLatin1String("expect_profile") && words.size() < 2)
-            problem = QStringLiteral("expect_profile needs a path and a JSON value");
-        else if (s.verb != QLatin1String("quit") && s.verb != QLatin1String("type") && s.argument.isEmpty())
-            problem = QStringLiteral("%1 needs an argument").arg(s.verb);
-        if (!problem.isEmpty()) {
-            if (errors) errors->append(QStringLiteral("line %1: %2").arg(s.line).arg(problem));
-            continue;
-        }
-        out.append(s);
-    }
-    return out;
+platform_probe *platform_probe::attach(main_v2 &root) {
+    auto *probe = new platform_probe(root, script_from_resources(), root.save_base, &root);
+    // The run's exit status is the script's verdict.
+    connect(
+        probe, &platform_probe::done, qApp, [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); },
+        Qt::QueuedConnection);
+    root.attach_last(probe, [probe](double dt) { probe->tick(dt); });
+    return probe;
 }
 
 void platform_probe::tick(double dt) {
@@ -194,7 +172,8 @@ bool platform_probe::run(const step &s) {
                         .arg(QString::fromUtf8(
                             QJsonDocument(QJsonArray{*actual}).toJson(QJsonDocument::Compact))));
     } else if (s.verb == QLatin1String("age")) {
-        host_.submit_age(s.argument.toInt());
+        if (!host_.profile) fail(s, QStringLiteral("there is no game (the course module is missing)"));
+        else host_.submit_age(s.argument.toInt());
     } else if (s.verb == QLatin1String("quit")) {
         next_ = int(steps_.size());
         finish();
@@ -209,8 +188,14 @@ void platform_probe::finish() {
                        {QStringLiteral("steps"), int(steps_.size())},
                        {QStringLiteral("failures"), QJsonArray::fromStringList(failures_)}};
     QDir().mkpath(out_dir_);
-    QFile out(QDir(out_dir_).absoluteFilePath(QStringLiteral("probe-result.json")));
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(QJsonDocument(report).toJson());
+    // Written whole or not at all: a full disk must not leave an empty result behind a passing run.
+    const QByteArray text = QJsonDocument(report).toJson();
+    // (Qt's file classes report a short write on a full disk as success, so ours checks each write.)
+    const bool written = durable_file::write(QDir(out_dir_).absoluteFilePath(QStringLiteral("probe-result.json")), text);
+    if (!written) {
+        failures_.append(QStringLiteral("probe-result.json could not be written into ") + out_dir_);
+        std::fprintf(stderr, "QA: probe-result.json could not be written into %s\n", qPrintable(out_dir_));
+    }
     emit done(failures_.isEmpty());
 }
 

@@ -17,6 +17,8 @@
 //   quit                 end the script here
 #pragma once
 
+#include "app/probe_script.h"
+
 #include <QJsonValue>
 #include <QObject>
 #include <QPointF>
@@ -31,23 +33,28 @@ class main_v2;
 class platform_probe : public QObject {
     Q_OBJECT
   public:
-    struct step {
-        int line = 0;
-        QString verb;
-        QString argument; // everything after the verb
-    };
+    using step = probe_script::step;
 
-    platform_probe(main_v2 &host, const QString &script, const QString &out_dir, QObject *parent = nullptr);
+    // Without a script (none shipped) the run fails at its first frame; so does a script with no steps.
+    platform_probe(main_v2 &host, const std::optional<QString> &script, const QString &out_dir,
+                   QObject *parent = nullptr);
 
-    // The script shipped in the resource tree as "qa/probe.txt", if any.
+    // The script shipped in the resource tree as "qa/probe.txt" (within the build's bound for data
+    // files), if any.
     static std::optional<QString> script_from_resources();
     // Parses a script; a line that is no known step is an error naming its line.
-    static QList<step> parse(const QString &script, QStringList *errors = nullptr);
+    static QList<step> parse(const QString &script, QStringList *errors = nullptr) {
+        return probe_script::parse(script, errors);
+    }
+    // The QA build's driver: the shipped script, run last in each of root's frames, reporting into
+    // root's save folder. When it finishes the program exits with its verdict.
+    static platform_probe *attach(main_v2 &root);
 
     // Runs the steps that are due; the root calls it last in every frame.
     void tick(double dt);
 
     bool finished() const { return finished_; }
+    // The run held: every step passed and the result file was written.
     bool ok() const { return finished_ && failures_.isEmpty(); }
     const QStringList &failures() const { return failures_; }
     // Where the report "probe-result.json" and the screenshots go.
@@ -65,6 +72,7 @@ class platform_probe : public QObject {
     void type_text(const QString &text);
 
   signals:
+    // ok is false when a step failed or when the result file could not be written.
     void done(bool ok);
 
   private:

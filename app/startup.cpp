@@ -3,6 +3,7 @@
 
 #include "content/module_manager.h"
 #include "kelvano_config.h"
+#include "platform/durable_file.h"
 #include "platform/resource_tree.h"
 
 #include <QDir>
@@ -162,9 +163,11 @@ int run_export_probe(const QStringList &arguments) {
     if (!opts.has_qa_dir) return 1;
     QDir().mkpath(opts.qa_dir);
     const QJsonObject report = export_probe_report();
-    QFile out(QDir(opts.qa_dir).absoluteFilePath(QStringLiteral("export-probe.json")));
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(QJsonDocument(report).toJson(QJsonDocument::Compact));
-    return report.value(QStringLiteral("ok")).toBool() ? 0 : 1;
+    // Whole or not at all: a full disk leaves no empty report, and a run whose report is lost has not
+    // shown that the build is good.
+    const QByteArray text = QJsonDocument(report).toJson(QJsonDocument::Compact);
+    const bool written = durable_file::write(QDir(opts.qa_dir).absoluteFilePath(QStringLiteral("export-probe.json")), text);
+    return report.value(QStringLiteral("ok")).toBool() && written ? 0 : 1;
 }
 
 QString start_notice(bool load_warning, const QString &language) {

@@ -3,6 +3,7 @@
 
 #include "content/chapter_content.h"
 #include "kelvano_config.h"
+#include "platform/durable_file.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
 
@@ -15,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <filesystem>
@@ -238,8 +238,7 @@ bool mount(const QString &pair) {
         const QByteArray pack = resource_tree::read_limited(shipped, limit, &status);
         if (status == resource_tree::read_status::ok && sha256_bytes(pack) == expected_digest(entry)) {
             QDir().mkpath(QFileInfo(user_pack).absolutePath());
-            QSaveFile out(user_pack);
-            if (out.open(QIODevice::WriteOnly) && out.write(pack) == pack.size()) out.commit();
+            durable_file::write(user_pack, pack);
         }
     }
 

@@ -2,10 +2,13 @@
 #include "app/startup.h"
 #include "content/module_manager.h"
 #include "kelvano_config.h"
+#include "platform/resource_tree.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 class test_startup : public QObject {
     Q_OBJECT
@@ -117,6 +120,35 @@ class test_startup : public QObject {
         test_support::sandbox game;
         test_support::write_file(game.root() + "/blocker", "file");
         QCOMPARE(startup::run_export_probe({"--qa-export-probe", "--qa-dir=" + game.root() + "/blocker"}), 1);
+    }
+
+    void export_probe_on_a_full_disk() {
+        // The built game passes the probe; on a full disk its report is lost, and so is the pass.
+        const QString build = QStringLiteral(KELVANO_BUILD_DIR);
+        if (!QFile::exists(build + "/modules/en-tr.pck")) QSKIP("the build made no course pack");
+        for (const bool full : {false, true}) {
+            QTemporaryDir user, qa;
+            platform::host h;
+            h.kind = platform::kind::development;
+            h.resource_root = build + "/res";
+            h.executable_dir = build;
+            h.user_data_dir = user.path();
+            platform::set_current(h);
+            module_manager::reset();
+            resource_tree::init(h.resource_root);
+            int status = -1;
+            {
+                std::optional<test_support::full_disk> disk;
+                if (full) disk.emplace();
+                status = startup::run_export_probe({"--qa-export-probe", "--qa-dir=" + qa.path()});
+            }
+            QCOMPARE(status, full ? 1 : 0);
+            QCOMPARE(QFileInfo::exists(qa.filePath("export-probe.json")), !full);
+            QVERIFY(QDir(qa.path()).entryList(QDir::Files | QDir::Hidden).size() == (full ? 0 : 1));
+            resource_tree::shutdown();
+            module_manager::reset();
+            platform::set_current({});
+        }
     }
 
     void start_notice() {

@@ -42,6 +42,19 @@ class sandbox {
     platform::kind kind_;
 };
 
+// While it lives, files of this process cannot grow past a few bytes: writes fail as on a full disk.
+class full_disk {
+  public:
+    full_disk();
+    ~full_disk();
+    full_disk(const full_disk &) = delete;
+    full_disk &operator=(const full_disk &) = delete;
+
+  private:
+    unsigned long long soft_ = 0;
+    void (*old_handler_)(int) = nullptr;
+};
+
 QByteArray read_file(const QString &path);
 void write_file(const QString &path, const QByteArray &data);
 
