@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -205,6 +206,65 @@ void frame_figures() {
     std::printf("decoded pictures: %.1f MB\n", painter.picture_bytes() / 1048576.0);
 }
 
+
+// Frames with a crowd: peers spread over the street, walking between presence reports. The first
+// frame is cold (no figure or tag drawn yet); the rest are measured after a warm-up.
+void crowd_figures(const std::vector<int> &counts, int measured) {
+    content::set_chapter(1);
+    town_painter painter;
+    painter.load();
+    std::printf("crowd frames at 1920x1080 (tick + street, peers walking; targets: 30 peers < 4 ms, 1000 peers "
+                "median < 8 ms and worst < 16 ms):\n");
+    for (const int count : counts) {
+        town_v2 town;
+        town.set_avatar(3);
+        town.start();
+        QRandomGenerator rng(11);
+        QList<peer_record> peers;
+        for (int i = 0; i < count; ++i)
+            peers << peer_record{i + 1,
+                                 150.0 + rng.bounded(1300),
+                                 470.0 + rng.bounded(280),
+                                 false,
+                                 0,
+                                 0,
+                                 int(rng.bounded(40)),
+                                 QStringLiteral("learner%1").arg(i + 1)};
+        town.set_online_players(peers);
+        QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        const auto paint = [&] {
+            QElapsedTimer t;
+            t.start();
+            town.tick(1.0 / 60);
+            QPainter p(&frame);
+            p.scale(1920.0 / 1600, 1080.0 / 900);
+            painter.paint(p, town);
+            p.end();
+            return t.nsecsElapsed() / 1e6;
+        };
+        // Every 1.5 s (90 frames) each peer reports a new spot a few steps away, as presence does.
+        const auto report = [&] {
+            for (auto &peer : peers) {
+                peer.x = std::clamp(peer.x + rng.bounded(120) - 60.0, 150.0, 1450.0);
+                peer.y = std::clamp(peer.y + rng.bounded(40) - 20.0, 470.0, 750.0);
+            }
+            town.set_online_players(peers);
+        };
+        const double cold = paint();
+        for (int i = 1; i < 180; ++i) {
+            if (i % 90 == 0) report();
+            paint();
+        }
+        std::vector<double> frames;
+        for (int i = 0; i < measured; ++i) {
+            if (i % 90 == 0) report();
+            frames.push_back(paint());
+        }
+        std::printf("  %4d peers: median %6.2f ms, worst %6.2f ms, cold first frame %7.2f ms\n", count,
+                    median(frames), *std::max_element(frames.begin(), frames.end()), cold);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -221,9 +281,19 @@ int main(int argc, char **argv) {
         std::printf("pictures: %s\n", qPrintable(root));
     }
     resource_tree::init(root);
+    // "crowd N..." after the folder measures only frames with those crowds (for a profiler).
+    if (argc > 2 && QByteArray(argv[2]) == "crowd") {
+        std::vector<int> counts;
+        for (int i = 3; i < argc; ++i)
+            counts.push_back(std::atoi(argv[i]));
+        crowd_figures(counts, 270);
+        resource_tree::shutdown();
+        return 0;
+    }
     path_figures();
     configure_figures();
     frame_figures();
+    crowd_figures({0, 30, 100, 400, 600, 1000, 2000}, 900);
     resource_tree::shutdown();
     return 0;
 }

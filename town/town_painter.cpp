@@ -7,6 +7,7 @@
 #include "town/town_v2.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -167,8 +169,6 @@ void draw_unscaled(QPainter &painter, const QRectF &target, const QImage &image)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-constexpr int CACHE_LIMIT = 600;
-
 void draw_ring(QPainter &painter, QPointF p) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(RING, 2));
@@ -181,6 +181,15 @@ size_t qHash(const town_painter::figure_key &k, size_t seed) {
     return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(),
                       k.region.height(), k.mirrored, k.pixels.width(), k.pixels.height(), k.shadow_high,
                       k.scale);
+}
+
+size_t qHash(const town_painter::sheet_region &k, size_t seed) {
+    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(), k.region.height());
+}
+
+size_t qHash(const town_painter::sprite_id &k, size_t seed) {
+    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(), k.region.height(),
+                      k.mirrored, k.shadow);
 }
 
 size_t qHash(const town_painter::tag_key &k, size_t seed) {
@@ -266,6 +275,8 @@ void town_painter::load() {
     const QJsonObject regions = load_object(QStringLiteral("assets/avatars/regions.json"));
     for (int id = 0; id < avatar_catalog::COUNT; ++id) {
         avatar_files_[id] = read_bytes(avatar_path(id));
+        if (avatar_pending_[id].isValid()) avatar_pending_[id].waitForFinished();
+        avatar_pending_[id] = QFuture<QImage>();
         avatars_[id] = QImage();
         avatar_decoded_[id] = false;
         avatar_regions_[id].clear();
@@ -275,6 +286,14 @@ void town_painter::load() {
             const QRect r = region_of(it.value(), sheet);
             if (!r.isEmpty()) avatar_regions_[id].insert(it.key(), r);
         }
+        // Looked up for every figure of every frame: kept by number, not by name.
+        for (int d = 0; d < 4; ++d)
+            for (int frame = -1; frame <= 3; ++frame) {
+                const QString key = QString::number(d) + QLatin1Char('_') +
+                                    (frame < 0 ? QStringLiteral("idle") : QString::number(frame));
+                avatar_poses_[id][d][frame + 1] =
+                    avatar_pose{avatar_regions_[id].value(key), avatar_catalog::mirrored(id, key)};
+            }
     }
     clear_caches();
 }
@@ -284,6 +303,8 @@ void town_painter::clear_caches() {
     scaled_ = QImage();
     figures_.clear();
     tags_.clear();
+    opaque_.clear();
+    latest_.clear();
 }
 
 void town_painter::set_font(const QFont &font) {
@@ -293,10 +314,30 @@ void town_painter::set_font(const QFont &font) {
     tags_.clear();
 }
 
+QRect town_painter::opaque_part(const QImage *sheet, const QRect &region) {
+    const sheet_region key{sheet, region};
+    const auto found = opaque_.constFind(key);
+    if (found != opaque_.constEnd()) return *found;
+    // Sheets leave room round each figure; copying that room every frame costs as much as the figure.
+    const QImage part = sheet->copy(region).convertToFormat(QImage::Format_ARGB32);
+    int top = part.height(), bottom = -1, left = part.width(), right = -1;
+    for (int y = 0; y < part.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(part.constScanLine(y));
+        for (int x = 0; x < part.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    const QRect opaque =
+        bottom < 0 ? QRect() : QRect(region.x() + left, region.y() + top, right - left + 1, bottom - top + 1);
+    return *opaque_.insert(key, opaque);
+}
+
 const town_painter::figure_image &town_painter::figure(const figure_key &key) {
-    auto it = figures_.constFind(key);
-    if (it != figures_.constEnd()) return *it;
-    if (figures_.size() >= CACHE_LIMIT) figures_.clear();
+    if (figure_image *hit = figures_.find(key)) return *hit;
 
     // Device pixels round the foot point: the sprite above it, the shadow at (7, 2) below it.
     const double s = key.scale;
@@ -305,15 +346,33 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
     if (key.shadow_high > 0)
         shadow_box =
             QRectF((7 - 0.2 * h) * s, (2 - 0.055 * h) * s, 0.4 * h * s, 0.11 * h * s).adjusted(-1, -1, 1, 1);
+    // Only the opaque part of the sprite is scaled and kept; where it falls follows from the region.
     QRectF sprite_box;
-    if (key.sheet)
-        sprite_box =
-            QRectF(-key.pixels.width() / 2.0, -key.pixels.height(), key.pixels.width(), key.pixels.height());
+    QRect opaque;
+    if (key.sheet) {
+        opaque = opaque_part(key.sheet, key.region);
+        if (!opaque.isEmpty()) {
+            const double sx = double(key.pixels.width()) / key.region.width();
+            const double sy = double(key.pixels.height()) / key.region.height();
+            const double from_left = key.mirrored ? key.region.right() - opaque.right()
+                                                  : opaque.left() - key.region.left();
+            sprite_box = QRectF(-key.pixels.width() / 2.0 + from_left * sx,
+                                -key.pixels.height() + (opaque.top() - key.region.top()) * sy,
+                                std::max(1.0, std::round(opaque.width() * sx)),
+                                std::max(1.0, std::round(opaque.height() * sy)));
+        }
+    }
+    figure_image out;
+    if (shadow_box.isEmpty() && sprite_box.isEmpty()) {
+        out.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        out.image.fill(Qt::transparent);
+        return figures_.insert(key, out, out.image.sizeInBytes());
+    }
     const QRect bounds = (shadow_box | sprite_box).toAlignedRect();
 
-    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
+    out.image = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    out.image.fill(Qt::transparent);
+    QPainter p(&out.image);
     p.translate(-bounds.topLeft());
     if (key.shadow_high > 0) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -324,49 +383,42 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
         p.setBrush(SHADOW);
         p.drawPolygon(shape);
     }
-    if (key.sheet) {
-        QImage sprite =
-            key.sheet->copy(key.region).scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!sprite_box.isEmpty()) {
+        QImage sprite = key.sheet->copy(opaque).scaled(sprite_box.size().toSize(), Qt::IgnoreAspectRatio,
+                                                       Qt::SmoothTransformation);
         if (key.mirrored) sprite = sprite.mirrored(true, false);
         p.drawImage(sprite_box.topLeft(), sprite);
     }
     p.end();
-
-    // Sheets leave room round each figure; copying that room every frame costs as much as the figure.
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    figure_image out;
-    if (bottom < 0) {
-        out.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-        out.image.fill(Qt::transparent);
-        out.foot = -QPointF(bounds.topLeft());
-    } else {
-        out.image = image.copy(left, top, right - left + 1, bottom - top + 1);
-        out.foot = -QPointF(bounds.topLeft()) - QPointF(left, top);
-    }
-    return *figures_.insert(key, out);
+    out.foot = -QPointF(bounds.topLeft());
+    return figures_.insert(key, out, out.image.sizeInBytes());
 }
 
 void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &key) {
-    const figure_image &f = figure(key);
-    draw_unscaled(painter, QRectF(p - f.foot / key.scale, QSizeF(f.image.size()) / key.scale), f.image);
+    const figure_image *f = figures_.find(key);
+    double scale = key.scale;
+    if (!f) {
+        // When this frame has made enough figures, the same sprite at the size it had last stands in:
+        // a step of a pose or a pixel of height, caught up a frame later, instead of a frame that stalls.
+        const sprite_id id{key.sheet, key.region, key.mirrored, key.shadow_high > 0};
+        const auto last = latest_.constFind(id);
+        if (making_ns_ > MAKING_BUDGET_NS && last != latest_.constEnd() && (f = figures_.find(*last))) {
+            scale = last->scale;
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            f = &figure(key);
+            making_ns_ += clock.nsecsElapsed();
+            latest_.insert(id, key);
+        }
+    }
+    draw_unscaled(painter, QRectF(p - f->foot / scale, QSizeF(f->image.size()) / scale), f->image);
 }
 
 const town_painter::tag_image &town_painter::tag_picture(const QString &text, const QColor &colour,
                                                          double scale) {
     const tag_key key{text, colour.rgba(), scale};
-    auto it = tags_.constFind(key);
-    if (it != tags_.constEnd()) return *it;
-    if (tags_.size() >= CACHE_LIMIT) tags_.clear();
+    if (tag_image *hit = tags_.find(key)) return *hit;
     tag_image tag;
     tag.width = QFontMetricsF(tag_font_).horizontalAdvance(text) + 20;
     tag.image = QImage(int(std::ceil(tag.width * scale)), int(std::ceil(27 * scale)),
@@ -383,7 +435,7 @@ const town_painter::tag_image &town_painter::tag_picture(const QString &text, co
     p.setPen(colour);
     p.drawText(QPointF(10, 19), text);
     p.end();
-    return *tags_.insert(key, tag);
+    return tags_.insert(key, tag, tag.image.sizeInBytes());
 }
 
 qint64 town_painter::picture_bytes() const {
@@ -416,10 +468,28 @@ const QImage *town_painter::environment(const QString &id) const {
 
 const QImage &town_painter::avatar_sheet(int id) const {
     if (!avatar_decoded_[id]) {
-        avatars_[id] = decode(avatar_files_[id]);
+        avatars_[id] = avatar_pending_[id].isValid() ? avatar_pending_[id].result() : decode(avatar_files_[id]);
+        avatar_pending_[id] = QFuture<QImage>();
         avatar_decoded_[id] = true;
     }
     return avatars_[id];
+}
+
+void town_painter::finish_pictures() const {
+    for (int id = 0; id < avatar_catalog::COUNT; ++id)
+        if (avatar_pending_[id].isValid()) avatar_sheet(id);
+}
+
+bool town_painter::avatar_ready(int id) const {
+    if (avatar_decoded_[id]) return true;
+    if (!avatar_pending_[id].isValid()) {
+        // Decoding a sheet takes several milliseconds; learners who join are drawn once it is done.
+        avatar_pending_[id] = QtConcurrent::run(decode, avatar_files_[id]);
+        return false;
+    }
+    if (!avatar_pending_[id].isFinished()) return false;
+    avatar_sheet(id);
+    return true;
 }
 
 int town_painter::direction_id(QPointF d) {
@@ -432,21 +502,23 @@ int town_painter::direction_id(QPointF d) {
 town_painter::sprite town_painter::sprite_for(int identity, int d, double phase, bool from_avatar,
                                               bool *skip) const {
     sprite s;
-    const QString legacy_key = phase == 0
-                                   ? QStringLiteral("%1_%2_idle").arg(identity).arg(d)
-                                   : QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(int(phase) % 2);
-    const auto found = legacy_.constFind(legacy_key);
-    // A legacy figure the table lacks is not drawn; without any table the stand-in shows instead.
-    *skip = !from_avatar && legacy_loaded_ && found == legacy_.constEnd();
-    if (*skip) return s;
-    s.region = found != legacy_.constEnd() ? *found : legacy_.value(QStringLiteral("0_0_idle"));
-    s.sheet = phase == 0 ? &idle_ : (identity % 2 != 0 ? &men_ : &people_);
+    *skip = false;
     if (from_avatar) {
         const int id = std::clamp(identity, 0, avatar_catalog::COUNT - 1);
-        const QString key = QString::number(d) + QLatin1Char('_') + town_v2::gait_pose(id, phase);
-        s.region = avatar_regions_[id].value(key);
+        const avatar_pose &pose = avatar_poses_[id][std::clamp(d, 0, 3)][town_v2::gait_frame(id, phase) + 1];
+        s.region = pose.region;
         s.sheet = &avatar_sheet(id);
-        s.mirrored = avatar_catalog::mirrored(id, key);
+        s.mirrored = pose.mirrored;
+    } else {
+        const QString legacy_key = phase == 0
+                                       ? QStringLiteral("%1_%2_idle").arg(identity).arg(d)
+                                       : QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(int(phase) % 2);
+        const auto found = legacy_.constFind(legacy_key);
+        // A legacy figure the table lacks is not drawn; without any table the stand-in shows instead.
+        *skip = legacy_loaded_ && found == legacy_.constEnd();
+        if (*skip) return s;
+        s.region = found != legacy_.constEnd() ? *found : legacy_.value(QStringLiteral("0_0_idle"));
+        s.sheet = phase == 0 ? &idle_ : (identity % 2 != 0 ? &men_ : &people_);
     }
     if (s.sheet->isNull() || s.region.isEmpty() || !s.sheet->rect().contains(s.region)) s.sheet = nullptr;
     return s;
@@ -464,7 +536,8 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
 
     const double scale = pixel_scale(painter);
     if (scale > 0) {
-        const int high = std::max(1, int(std::lround(height * scale)));
+        // Even device heights: half as many sizes to make as people walk toward or away from the view.
+        const int high = std::max(2, 2 * int(std::lround(height * scale / 2)));
         const QSize pixels(std::max(1, int(std::lround(width * scale))), high);
         if (s.sheet && !selected) {
             // Shadow and figure in one copy: the cost of a copy outweighs the empty pixels between them.
@@ -587,6 +660,7 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
 }
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
+    making_ns_ = 0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -596,6 +670,8 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     else
         draw_street(painter, town);
     painter.restore();
+    figures_.end_frame();
+    tags_.end_frame();
 }
 
 void town_painter::draw_interior(QPainter &painter, const town_v2 &town) {
@@ -635,6 +711,7 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
         const QPointF tag_point = e.feet - QPointF(0, h + 12);
         if (e.who >= 100) {
             const peer_record &peer = peers[e.who - 100];
+            if (!avatar_ready(std::clamp(peer.avatar, 0, avatar_catalog::COUNT - 1))) continue;
             const auto m = town.peer_motion.constFind(peer.uid);
             const QPointF direction = m != town.peer_motion.constEnd() ? m->facing : QPointF(0, 1);
             const double phase = m != town.peer_motion.constEnd() ? m->phase : 0;

@@ -2,8 +2,11 @@
 // cut from their sheets, name tags and the small markers that answer the learner's input.
 #pragma once
 
+#include "town/lru_cache.h"
+
 #include <QByteArray>
 #include <QColor>
+#include <QFuture>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -47,6 +50,8 @@ class town_painter {
     static const QStringList &environment_ids();
 
     bool has_environment(const QString &id) const { return environments_.contains(id); }
+    // Waits for the pictures still decoding in the background (learners who joined a moment ago).
+    void finish_pictures() const;
     // Roughly the memory the pictures take now, compressed and decoded, in bytes.
     qint64 picture_bytes() const;
 
@@ -63,6 +68,8 @@ class town_painter {
 
     const QImage *environment(const QString &id) const;
     const QImage &avatar_sheet(int id) const;
+    // True when the sheet is decoded; otherwise starts decoding it in the background.
+    bool avatar_ready(int id) const;
 
     QHash<QString, QByteArray> environments_;               // compressed, as read
     mutable std::list<std::pair<QString, QImage>> decoded_; // most recently drawn first
@@ -72,12 +79,20 @@ class town_painter {
     std::array<QByteArray, 40> avatar_files_;
     mutable std::array<QImage, 40> avatars_; // decoded on first use
     mutable std::array<bool, 40> avatar_decoded_{};
+    mutable std::array<QFuture<QImage>, 40> avatar_pending_; // decoding in the background
     std::array<QHash<QString, QRect>, 40> avatar_regions_;
+    struct avatar_pose {
+        QRect region;
+        bool mirrored = false;
+    };
+    // [avatar][direction][walking frame + 1, 0 standing]
+    std::array<std::array<std::array<avatar_pose, 5>, 4>, 40> avatar_poses_;
     QFont font_;
     QFont tag_font_;
 
     // Pictures scaled once to the pixels they cover, so a frame only copies them. Sizes change as
-    // people walk up and down the street; the caches are simply emptied when they grow large.
+    // people walk up and down the street; the caches forget what was drawn least recently, so the
+    // cost of a frame grows with the crowd instead of jumping when a cache fills.
     // A figure drawn at device resolution: its shadow, its sprite or both, cropped to what shows.
     struct figure_key {
         const QImage *sheet; // null: the shadow alone
@@ -102,15 +117,37 @@ class town_painter {
         QImage image;
         double width = 0;
     };
+    struct sheet_region {
+        const QImage *sheet;
+        QRect region;
+        bool operator==(const sheet_region &) const = default;
+    };
     friend size_t qHash(const figure_key &k, size_t seed);
+    friend size_t qHash(const sheet_region &k, size_t seed);
+    struct sprite_id {
+        const QImage *sheet;
+        QRect region;
+        bool mirrored;
+        bool shadow;
+        bool operator==(const sprite_id &) const = default;
+    };
+    friend size_t qHash(const sprite_id &k, size_t seed);
     friend size_t qHash(const tag_key &k, size_t seed);
     const figure_image &figure(const figure_key &key);
+    // The part of a sheet's region that has any opaque pixel, in sheet coordinates; empty when none.
+    QRect opaque_part(const QImage *sheet, const QRect &region);
     void draw_figure(QPainter &painter, QPointF p, const figure_key &key);
     const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
     void clear_caches();
 
     QString scaled_key_;
     QImage scaled_;
-    QHash<figure_key, figure_image> figures_;
-    QHash<tag_key, tag_image> tags_;
+    static constexpr qint64 FIGURE_BYTES = 128ll << 20;
+    static constexpr qint64 TAG_BYTES = 32ll << 20;
+    lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};
+    lru_cache<tag_key, tag_image> tags_{TAG_BYTES};
+    QHash<sheet_region, QRect> opaque_;
+    QHash<sprite_id, figure_key> latest_; // the key each sprite was last made with
+    static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
+    qint64 making_ns_ = 0; // spent making figures in this frame
 };

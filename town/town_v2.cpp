@@ -483,12 +483,17 @@ void town_v2::refresh_walkers() {
     emit changed();
 }
 
-QString town_v2::gait_pose(int identity, double phase) {
-    if (phase <= 0) return QStringLiteral("idle");
+int town_v2::gait_frame(int identity, double phase) {
+    if (phase <= 0) return -1;
     const int f = std::clamp(int(std::fmod(phase, 2.0) * 2), 0, 3);
-    if (identity >= avatar_catalog::YOUTH_BASE) return QString::number(f);
-    static const char *const ADULT[4] = {"0", "idle", "1", "idle"};
-    return QLatin1String(ADULT[f]);
+    if (identity >= avatar_catalog::YOUTH_BASE) return f;
+    static const int ADULT[4] = {0, -1, 1, -1};
+    return ADULT[f];
+}
+
+QString town_v2::gait_pose(int identity, double phase) {
+    const int f = gait_frame(identity, phase);
+    return f < 0 ? QStringLiteral("idle") : QString::number(f);
 }
 
 int town_v2::shop_avatar(int keeper) const {

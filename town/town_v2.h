@@ -133,6 +133,8 @@ class town_v2 : public QObject {
     void update_peers(double dt);
     void refresh_walkers();
     static QString gait_pose(int identity, double phase);
+    // The same pose as a number: -1 for "idle", otherwise the walking frame.
+    static int gait_frame(int identity, double phase);
     int shop_avatar(int keeper) const;
     QPointF indoor_player() const;
     QPointF npc_head(const QString &id) const;

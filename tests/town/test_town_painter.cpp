@@ -194,6 +194,9 @@ class test_town_painter : public QObject {
         for (const auto &list : {QList<peer_record>{back, front}, QList<peer_record>{front, back}}) {
             town.set_online_players(list);
             town.tick(0);
+            // Learners who join are drawn once their sheets are decoded, without holding up a frame.
+            render(painter, town);
+            painter.finish_pictures();
             const QImage image = render(painter, town);
             // Both figures cover this point; the nearer one is drawn over the farther one.
             QVERIFY(close_to(image.pixelColor(800, 560), QColor(250, 0, 250)));
