@@ -6,9 +6,22 @@
 #include "platform/resource_tree.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstring>
 
 namespace {
+// Quits the event loop right after the first paint of the watched widget.
+class first_frame_exit : public QObject {
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
 // The export probe needs no display: it runs before any window system is touched.
 int export_probe(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -33,6 +46,11 @@ int main(int argc, char **argv) {
     stage view;
     view.setWindowTitle(QStringLiteral("Kelvano"));
     main_v2::show_on(view, host);
+    // A QA run that only measures start-up ends once the first frame is on screen.
+    first_frame_exit quit_after_first_frame;
+    const startup::options opts = startup::parse(arguments);
+    if (opts.has_qa_dir && arguments.contains(QStringLiteral("--qa-first-frame-exit")))
+        view.viewport()->installEventFilter(&quit_after_first_frame);
     view.show();
     return app.exec();
 }
