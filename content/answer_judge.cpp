@@ -880,14 +880,15 @@ int digit_count(const QString &s) {
 // Of the forms with one key, the one shown says what the typed answer says (its courtesy words
 // too), and is written out in words and in Turkish letters.
 int best_form(const compiled_step &c, const QList<int> &indices, const QList<token> &typed) {
+    // Compared as said, so that "teşekkürler" prefers a form with "teşekkürler" to one with "sağ olun".
     QSet<QString> said;
     for (const token &t : typed)
-        said.insert(t.key);
+        said.insert(fold_text(t.orig));
     auto rank = [&](int i) {
         const form &f = c.forms[i];
         int shared = 0;
         for (const token &t : f.tokens)
-            shared += said.contains(t.key) ? 1 : 0;
+            shared += said.contains(fold_text(t.orig)) ? 1 : 0;
         // Words only one of the two says.
         const qsizetype apart = f.tokens.size() - shared + typed.size() - shared;
         return std::make_tuple(apart, digit_count(f.display), -turkish_letters(f.display));
@@ -909,8 +910,8 @@ QString note_for(ground g, const QString &shown, const QString &language) {
                         QStringLiteral("Accepted. In words: %1"))
             .arg(shown);
     case ground::courtesy:
-        return tr_or_en(language, QStringLiteral("Kabul edildi. Türkçe yazılışı: %1"),
-                        QStringLiteral("Accepted. As written in Turkish: %1"))
+        return tr_or_en(language, QStringLiteral("Kabul edildi. Şöyle de denir: %1"),
+                        QStringLiteral("Accepted. Also said: %1"))
             .arg(shown);
     case ground::slip:
         return tr_or_en(language, QStringLiteral("Kabul edildi. Doğru yazılışı: %1"),
@@ -959,7 +960,18 @@ judgement accepted_as(const compiled_step &c, const QList<int> &indices, const Q
         for (int i : indices)
             if (written(c.forms[i].display) == w && c.forms[i].from_pattern) j.ground = ground::pattern;
     }
-    j.note = note_for(j.ground, j.shown, language);
+    // Courtesy aside, plain letters for Turkish ones: that is what the note shows.
+    ground note_ground = j.ground;
+    if (j.ground == ground::courtesy) {
+        QStringList typed_words, shown_words;
+        for (const token &t : typed_tokens)
+            typed_words.append(t.orig);
+        for (const token &t : ft)
+            shown_words.append(t.orig);
+        const QString a = typed_words.join(QLatin1Char(' ')), b = shown_words.join(QLatin1Char(' '));
+        if (a != b && fold_text(a) == fold_text(b)) note_ground = ground::letters;
+    }
+    j.note = note_for(note_ground, j.shown, language);
     return j;
 }
 
@@ -1324,6 +1336,39 @@ hint closest_hint(const compiled_step &c, const QList<token> &typed, const QList
                                           QStringLiteral("The goal asks you to say “%1”."))
                                      .arg(c.required.join(QStringLiteral("”, “"))));
     }
+    // One word too few or too many, the rest as an accepted answer says it.
+    const bool tr = !en(language);
+    for (const form &f : c.forms)
+        for (int pass = 0; pass < 2; ++pass) {
+            const QList<token> &tt = pass ? bare : typed;
+            const QList<token> &ft = pass ? f.bare : f.tokens;
+            if (ft.isEmpty() || tt.isEmpty() || std::abs(ft.size() - tt.size()) != 1) continue;
+            const bool missing = ft.size() > tt.size();
+            const QList<token> &longer = missing ? ft : tt, &shorter = missing ? tt : ft;
+            qsizetype k = 0;
+            while (k < shorter.size() && shorter[k].key == longer[k].key)
+                ++k;
+            bool rest = true;
+            for (qsizetype m = k; m < shorter.size() && rest; ++m)
+                rest = shorter[m].key == longer[m + 1].key;
+            if (!rest) continue;
+            const QString word = longer[k].orig;
+            if (missing)
+                return make_hint(ground::item,
+                                 attempt >= 2
+                                     ? (tr ? QStringLiteral("Hedef «%1» kelimesini de istiyor.")
+                                           : QStringLiteral("The goal asks for “%1” too."))
+                                           .arg(word)
+                                     : (tr ? QStringLiteral("Hedefin istediği bir kelime eksik.")
+                                           : QStringLiteral("A word the goal asks for is missing.")));
+            return make_hint(
+                ground::item,
+                attempt >= 2
+                    ? (tr ? QStringLiteral("«%1» kelimesini çıkar.") : QStringLiteral("Leave out “%1”."))
+                          .arg(word)
+                    : (tr ? QStringLiteral("Cevapta hedefin istemediği bir kelime var.")
+                          : QStringLiteral("One word is not in what the goal asks for.")));
+        }
     return best;
 }
 

@@ -140,17 +140,19 @@ class test_answer_judge : public QObject {
         row("another ordinal", "platform", "3. peron", false, "number");
 
         // Courtesy.
-        row("lütfen left out", "cafe", "Bir çay.", true, "courtesy",
-            "Accepted. As written in Turkish: Bir çay, lütfen.");
+        row("lütfen left out", "cafe", "Bir çay.", true, "courtesy", "Accepted. Also said: Bir çay, lütfen.");
+        row("lütfen left out, plain letters", "cafe", "Bir cay", true, "courtesy",
+            "Accepted. In Turkish letters: Bir çay, lütfen.");
         row("teşekkür ederim added", "cafe", "Bir çay, lütfen. Teşekkür ederim!", true, "courtesy");
         row("evet added", "apples", "Evet, kırmızı elma. Bir kilo.", true, "courtesy");
         row("warmer thanks added", "cafe", "Bir çay, lütfen. Çok teşekkür ederim.", true, "courtesy");
         row("sağ olun added", "cafe", "Sağ olun, bir çay lütfen", true, "courtesy");
         row("yes is no courtesy where the reply is no", "no_more", "Evet, teşekkürler.", false, "item");
-        row("hayır itself may not go", "no_more", "Teşekkürler.", false, "none");
+        row("hayır itself may not go", "no_more", "Teşekkürler.", false, "item",
+            "A word the goal asks for is missing.");
         row("hayır kept, thanks left out", "no_more", "Hayır.", true, "courtesy");
         row("thanks said another way", "no_more", "Hayır, sağ olun.", true, "courtesy",
-            "Accepted. As written in Turkish: Hayır, teşekkürler.");
+            "Accepted. Also said: Hayır, teşekkürler.");
         row("thanks the goal asks for, said another way", "thanks", "Su için çok teşekkür ederim.", true,
             "courtesy");
         row("thanks the goal asks for, left out", "thanks", "Su için.", false, "item");
@@ -208,6 +210,14 @@ class test_answer_judge : public QObject {
             "The goal asks for “parka”, not “bahçeye”.", "en", 2);
         row("the first attempt never names the answer", "park", "Bahçeye gidiyorum.", false, "item",
             "Bir kelime hedefte istenenden farklı.", "tr");
+        row("a word missing", "map", "Bir haritası arıyorum.", false, "item",
+            "A word the goal asks for is missing.");
+        row("a word missing, named on the second attempt", "map", "Bir haritası arıyorum.", false, "item",
+            "The goal asks for “sokak” too.", "en", 2);
+        row("a word too many", "wait", "Otobüste hâlâ bekliyorum.", false, "item",
+            "One word is not in what the goal asks for.");
+        row("a word too many, Turkish, second attempt", "wait", "Otobüste hâlâ bekliyorum.", false, "item",
+            "«hâlâ» kelimesini çıkar.", "tr", 2);
         row("courtesy word the goal asks for, another given", "polite", "Su, teşekkürler.", false, "item");
 
         // Bad input: refused with the ordinary feedback, never a note.
@@ -223,7 +233,7 @@ class test_answer_judge : public QObject {
             "bad_input");
         row("another script", "cafe", QStringLiteral("Один чай, пожалуйста"), false, "bad_input");
         row("Arabic digits", "apples", QStringLiteral("Kırmızı elma, lütfen. ١ kilo."), false, "bad_input");
-        row("digits alone", "cafe", "1", false, "none");
+        row("digits alone", "cafe", "1", false, "item");
     }
 
     void judged() {
