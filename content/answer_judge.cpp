@@ -753,9 +753,32 @@ int distance(const QString &a, const QString &b) {
 
 // ---- compiled steps -------------------------------------------------------------------------------------
 
+// A run of numbers ("on", "buçukta" for 10:30) as one token, so that another time or amount lines
+// up with it.
+QList<token> numbers_joined(const QList<token> &tokens) {
+    QList<token> out;
+    bool open = false; // the last token is a number whose phrase has no ending yet
+    for (const token &t : tokens) {
+        const bool joins = open && t.number && t.end != ending::NCI;
+        open = t.number && t.end == ending::none;
+        if (joins) {
+            token &run = out.back();
+            run.key += QLatin1Char('_') + t.key;
+            if (!t.from_digits || run.orig != t.orig) run.orig += QLatin1Char(' ') + t.orig;
+            run.clock = run.clock || t.clock;
+            run.value = -1;
+            run.end = t.end;
+            continue;
+        }
+        out.append(t);
+    }
+    return out;
+}
+
 struct form {
-    QString display;           // the accepted answer as written
-    QList<token> tokens, bare; // bare: without the courtesy words the step leaves free
+    QString display;                    // the accepted answer as written
+    QList<token> tokens, bare;          // bare: without the courtesy words the step leaves free
+    QList<token> token_runs, bare_runs; // the same with a run of numbers as one token, for hints
     bool from_pattern = false;
 };
 
@@ -807,6 +830,8 @@ std::shared_ptr<const compiled_step> compile(const QString &right, const QString
         f.tokens = canonical(text);
         if (f.tokens.isEmpty()) return;
         f.bare = without_courtesy(f.tokens, c->free_courtesy);
+        f.token_runs = numbers_joined(f.tokens);
+        f.bare_runs = numbers_joined(f.bare);
         const int index = int(c->forms.size());
         c->by_key[joined(f.tokens)].append(index);
         if (!f.bare.isEmpty()) c->by_bare[joined(f.bare)].append(index);
@@ -1276,28 +1301,6 @@ hint word_hint(const token &t, const token &e, const QList<token> &form_tokens, 
     return {};
 }
 
-// A run of numbers ("on", "buçukta" for 10:30) as one token, so that another time or amount lines
-// up with it.
-QList<token> numbers_joined(const QList<token> &tokens) {
-    QList<token> out;
-    bool open = false; // the last token is a number whose phrase has no ending yet
-    for (const token &t : tokens) {
-        const bool joins = open && t.number && t.end != ending::NCI;
-        open = t.number && t.end == ending::none;
-        if (joins) {
-            token &run = out.back();
-            run.key += QLatin1Char('_') + t.key;
-            if (!t.from_digits || run.orig != t.orig) run.orig += QLatin1Char(' ') + t.orig;
-            run.clock = run.clock || t.clock;
-            run.value = -1;
-            run.end = t.end;
-            continue;
-        }
-        out.append(t);
-    }
-    return out;
-}
-
 hint closest_hint(const compiled_step &c, const QList<token> &typed, const QList<token> &bare,
                   const QString &language, int attempt) {
     hint best;
@@ -1308,9 +1311,10 @@ hint closest_hint(const compiled_step &c, const QList<token> &typed, const QList
                                      : pass == 1 ? bare
                                      : pass == 2 ? typed_runs
                                                  : bare_runs;
-            const QList<token> ft = pass == 0   ? f.tokens
-                                    : pass == 1 ? f.bare
-                                                : numbers_joined(pass == 2 ? f.tokens : f.bare);
+            const QList<token> &ft = pass == 0   ? f.tokens
+                                     : pass == 1 ? f.bare
+                                     : pass == 2 ? f.token_runs
+                                                 : f.bare_runs;
             if (tt.size() != ft.size() || ft.isEmpty()) continue;
             qsizetype at = -1;
             int differ = 0;
@@ -1423,11 +1427,32 @@ judgement judge(const QJsonObject &step, const QString &typed, const QString &la
         return j;
     }
     const auto c = compiled(step);
-    const QList<token> tokens = canonical(typed);
+    QList<token> tokens = canonical(typed);
     if (tokens.isEmpty()) return j;
+    // A courtesy word said twice ("Teşekkürler. Hesap, lütfen. Teşekkür ederim!") counts once, even
+    // where the goal asks for it.
+    bool repeated = false;
+    QSet<QString> courtesy_said;
+    for (qsizetype i = 0; i < tokens.size();) {
+        const QString &k = tokens[i].key;
+        const bool courtesy = k == QLatin1String("lutfen") || k == QLatin1String("tesekkurler");
+        if (courtesy && courtesy_said.contains(k)) {
+            tokens.removeAt(i);
+            repeated = true;
+            continue;
+        }
+        if (courtesy) courtesy_said.insert(k);
+        ++i;
+    }
 
-    if (const auto it = c->by_key.constFind(joined(tokens)); it != c->by_key.constEnd())
-        return accepted_as(*c, *it, typed, tokens, false, language);
+    if (const auto it = c->by_key.constFind(joined(tokens)); it != c->by_key.constEnd()) {
+        judgement a = accepted_as(*c, *it, typed, tokens, false, language);
+        if (repeated && (a.ground == ground::exact || a.ground == ground::pattern)) {
+            a.ground = ground::courtesy;
+            a.note = note_for(a.ground, a.shown, language);
+        }
+        return a;
+    }
     const QList<token> bare = without_courtesy(tokens, c->free_courtesy);
     if (!bare.isEmpty())
         if (const auto it = c->by_bare.constFind(joined(bare)); it != c->by_bare.constEnd())

@@ -155,6 +155,8 @@ class test_answer_judge : public QObject {
             "Accepted. Also said: Hayır, teşekkürler.");
         row("thanks the goal asks for, said another way", "thanks", "Su için çok teşekkür ederim.", true,
             "courtesy");
+        row("thanks the goal asks for, said twice", "thanks", "Su için teşekkürler, teşekkür ederim!", true,
+            "courtesy");
         row("thanks the goal asks for, left out", "thanks", "Su için.", false, "item");
         row("a greeting added", "apples", "Merhaba! Kırmızı elma, lütfen. Bir kilo.", true, "courtesy");
         row("tamam added", "platform", "Tamam, ikinci peron.", true, "courtesy");
