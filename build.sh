@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Kelvano, then plays it or runs the tests.
 #   bash build.sh play   # install, build, start the game offline on the built-in course
-#   bash build.sh test   # install, build, run the whole test suite
+#   bash build.sh test   # install, build, run the whole test suite, then the fuzz tests (clang build)
 #   bash build.sh serve  # install, build, start kelvano-service on this machine (SQLite, local certificate)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,11 +29,24 @@ build() {
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
 
+# The fuzz targets in a clang build folder of their own: each runs for a minute, all at once (the
+# time is wall-clock, so the machine's cores only change how far each one gets).
+fuzz() {
+    local fuzz_dir="${KELVANO_FUZZ_BUILD_DIR:-build-fuzz}"
+    CXX=clang++-14 cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_FUZZ=ON \
+        -DKELVANO_BUILD_CONTENT=OFF -DKELVANO_FUZZ_SECONDS="${KELVANO_FUZZ_SECONDS:-60}"
+    cmake --build "$fuzz_dir" --parallel "$(nproc)" --target fuzz_targets
+    ctest --test-dir "$fuzz_dir" -L fuzz --output-on-failure --parallel 16
+}
+
 install_packages
 build
 case "$mode" in
     play) exec "$build_dir/kelvano" ;;
-    test) ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" ;;
+    test)
+        ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+        fuzz
+        ;;
     serve)
         data="${KELVANO_SERVICE_DATA:-$build_dir/service-data}"
         port="${KELVANO_SERVICE_PORT:-8443}"
