@@ -60,6 +60,16 @@ constexpr qsizetype MAX_CLOUD_KEY = 200;
 
 QStringList course_quest_ids() { return module_manager::data().value(QStringLiteral("quests")).toObject().keys(); }
 
+QString without_circumflex(const QString &word) {
+    QString out = word;
+    for (QChar &c : out) {
+        if (c == QChar(0x00e2)) c = QLatin1Char('a');
+        else if (c == QChar(0x00ee)) c = QLatin1Char('i');
+        else if (c == QChar(0x00fb)) c = QLatin1Char('u');
+    }
+    return out;
+}
+
 QStringList course_word_ids() {
     QStringList ids;
     QSet<QString> seen;
@@ -363,8 +373,11 @@ void profile::read_progress(const QJsonObject &source) {
     const QJsonObject stored_words = source.value(QStringLiteral("word_progress")).toObject();
     const QSet<QString> stored_word_rewards = text_set(source.value(QStringLiteral("word_rewards")));
     for (const auto &id : course_word_ids()) {
+        // A word whose spelling gained its circumflex (rüzgar → rüzgâr) keeps what was stored under the old one.
+        const QString before = without_circumflex(id);
         QJsonValue value = QJsonObject();
         if (stored_words.contains(id)) value = stored_words.value(id);
+        else if (stored_words.contains(before)) value = stored_words.value(before);
         if (value.isObject()) {
             const QJsonObject o = value.toObject();
             const QJsonValue c = o.value(QStringLiteral("correct"));
@@ -372,7 +385,7 @@ void profile::read_progress(const QJsonObject &source) {
             word_progress.insert(id, {c.isDouble() ? clamp_int(c.toDouble(), 0, 3) : 0,
                                       d.isDouble() ? clamp_int(d.toDouble(), 0, INT_CAP) : 0});
         }
-        if (stored_word_rewards.contains(id)) word_rewards.append(id);
+        if (stored_word_rewards.contains(id) || stored_word_rewards.contains(before)) word_rewards.append(id);
     }
 }
 

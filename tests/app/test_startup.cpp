@@ -111,7 +111,7 @@ class test_startup : public QObject {
         QCOMPARE(r.value("speech").toBool(), true); // the fixture carries the seven samples
         QCOMPARE(r.value("scenes").toBool(), false);
         QCOMPARE(r.value("lessons").toInt(), 2);
-        QCOMPARE(r.value("words").toInt(), 5);
+        QCOMPARE(r.value("words").toInt(), 6);
         QCOMPARE(r.value("quests").toInt(), 4);
         QCOMPARE(r.value("ok").toBool(true), false);
     }

@@ -228,6 +228,14 @@ class test_profile : public QObject {
         QCOMPARE(p.discovery_rewards, QStringList{"fx_find"});
     }
 
+    void word_that_gained_its_circumflex_keeps_its_progress() {
+        course_game g;
+        profile p = restored(g.save(), R"({"schema":1,"course_progress":{"en-tr":{
+            "word_progress":{"rüzgar":{"correct":2,"due":4}},"word_rewards":["rüzgar"]}}})");
+        QCOMPARE(p.word_progress.value(QStringLiteral("rüzgâr")), (word_state{2, 4}));
+        QCOMPARE(p.word_rewards, QStringList{QStringLiteral("rüzgâr")});
+    }
+
     void lists_filtered_by_the_course() {
         course_game g;
         profile p = restored(g.save(), R"({"schema":1,"course_progress":{"en-tr":{
