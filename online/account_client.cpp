@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -109,6 +110,30 @@ bool well_formed(const QJsonObject &entry) {
     const QJsonValue body = entry.value(QStringLiteral("body"));
     return body.isObject() && !body.toObject().value(QStringLiteral("event_id")).toString().isEmpty();
 }
+
+// A request body that can be read once and never rewound.
+class one_shot_body : public QIODevice {
+  public:
+    explicit one_shot_body(QByteArray data) : data_(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return data_.size() - pos_; }
+
+  protected:
+    qint64 readData(char *out, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, data_.size() - pos_);
+        std::memcpy(out, data_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+  private:
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
 
 void qa_print(const QString &line) {
     std::fputs(line.toUtf8().constData(), stdout);
@@ -233,7 +258,16 @@ QCoro::Task<QJsonObject> account_client::request_once(QString action, QJsonObjec
     if (post) {
         const QByteArray text =
             body.isEmpty() ? QByteArrayLiteral("{}") : QJsonDocument(body).toJson(QJsonDocument::Compact);
-        reply = network_->post(request, text);
+        // The HTTP client resends a buffered body by itself when a connection drops; a body that
+        // can be read only once leaves every repeat to the retry rule here.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, text.size());
+        auto *device = new one_shot_body(text);
+        reply = network_->post(request, device);
+        if (reply)
+            device->setParent(reply);
+        else
+            delete device;
     } else {
         reply = network_->get(request);
     }
