@@ -154,6 +154,8 @@ account_client::account_client(QObject *parent) : QObject(parent), network_(new 
 account_client::~account_client() = default;
 
 void account_client::set_service_ca(const QString &pem_path) {
+    // Connections made under the old trust must not be reused.
+    network_->clearConnectionCache();
     service_ca_.clear();
     if (pem_path.isEmpty()) return;
     service_ca_ = QSslCertificate::fromPath(pem_path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
@@ -308,12 +310,12 @@ QCoro::Task<QJsonObject> account_client::request_once(QString action, QJsonObjec
     reply->deleteLater();
     if (!self) co_return failure(QString::fromLatin1("connection"));
 
-    // An HTTP error status still carries the service's answer; only a broken transfer is a failure.
+    // An HTTP error status still carries the service's answer (the HTTP client reports a 400 as a
+    // protocol error, a 500 as a server error); only a broken transfer is a failure.
     const bool network_error =
         code != QNetworkReply::NoError &&
-        (code < QNetworkReply::ContentAccessDenied ||
-         (code >= QNetworkReply::ProtocolUnknownError && code < QNetworkReply::InternalServerError) ||
-         !status_attribute.isValid());
+        (!status_attribute.isValid() || code < QNetworkReply::ContentAccessDenied ||
+         code == QNetworkReply::ProtocolUnknownError || code == QNetworkReply::ProtocolFailure);
     if (!finished || too_large || network_error) {
         if (qa_mode) {
             const int result = too_large ? int(QNetworkReply::OperationCanceledError) : int(code);
@@ -423,15 +425,16 @@ QCoro::Task<QJsonObject> account_client::accept_session(QJsonObject answer) {
     const int gen = generation_;
     QPointer<account_client> self(this);
 
+    // A refresh that ended the session (another account, a sign-out meanwhile) failed as well.
     QJsonObject progress = co_await refresh();
-    if (!self || generation_ != gen) co_return failure(QString::fromLatin1("account_changed"));
-    if (!is_ok(progress)) co_return failure(QString::fromLatin1("progress_unavailable"));
+    if (!self || !is_ok(progress) || generation_ != gen)
+        co_return failure(QString::fromLatin1("progress_unavailable"));
     if (!queue_.isEmpty()) {
         co_await drain();
-        if (!self || generation_ != gen) co_return failure(QString::fromLatin1("account_changed"));
+        if (!self || generation_ != gen) co_return failure(QString::fromLatin1("progress_unavailable"));
         progress = co_await refresh();
-        if (!self || generation_ != gen) co_return failure(QString::fromLatin1("account_changed"));
-        if (!is_ok(progress)) co_return failure(QString::fromLatin1("progress_unavailable"));
+        if (!self || !is_ok(progress) || generation_ != gen)
+            co_return failure(QString::fromLatin1("progress_unavailable"));
     }
     co_return answer;
 }
@@ -644,8 +647,10 @@ QCoro::Task<> account_client::drain() {
 }
 
 QCoro::Task<QJsonObject> account_client::leaderboard(bool all_pairs) {
-    co_return co_await request(all_pairs ? QString::fromLatin1("global_leaderboard")
-                                         : QString::fromLatin1("leaderboard"));
+    // Kept out of the awaited call: GCC 12 destroys a conditional's temporary there twice.
+    const QString action =
+        all_pairs ? QString::fromLatin1("global_leaderboard") : QString::fromLatin1("leaderboard");
+    co_return co_await request(action);
 }
 
 void account_client::tick(double dt) {

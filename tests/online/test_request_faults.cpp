@@ -136,6 +136,21 @@ class test_request_faults : public QObject {
         QTest::addRow("500 with a JSON object is returned, not repeated")
             << QList<http_peer::step>{{a::answer, http_peer::http(500, refusal)}} << "me" << QJsonObject()
             << QJsonObject{{"ok", false}, {"error", "busy"}} << 1 << QByteArray();
+        QTest::addRow("400 with a JSON object is returned")
+            << QList<http_peer::step>{{a::answer,
+                                       http_peer::http(400, R"({"ok":false,"error":"invalid_json"})")}}
+            << "presence" << QJsonObject{{"x", 1}} << QJsonObject{{"ok", false}, {"error", "invalid_json"}}
+            << 1 << QByteArray();
+        QTest::addRow("404 with a JSON object is returned")
+            << QList<http_peer::step>{{a::answer,
+                                       http_peer::http(404, R"({"ok":false,"error":"unknown_action"})")}}
+            << "me" << QJsonObject() << QJsonObject{{"ok", false}, {"error", "unknown_action"}} << 1
+            << QByteArray();
+        QTest::addRow("429 with a JSON object is returned")
+            << QList<http_peer::step>{{a::answer,
+                                       http_peer::http(429, R"({"ok":false,"error":"rate_limited"})")}}
+            << "me" << QJsonObject() << QJsonObject{{"ok", false}, {"error", "rate_limited"}} << 1
+            << QByteArray();
         QTest::addRow("401 with a JSON object is returned")
             << QList<http_peer::step>{{a::answer,
                                        http_peer::http(401, R"({"ok":false,"error":"login_required"})")}}
