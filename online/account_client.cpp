@@ -469,6 +469,7 @@ void account_client::clear_session() {
     token.clear();
     user_ = {};
     round_id_.clear();
+    round_start_id_.clear();
     queue_ = {};
     cloud_ = {};
     score_ = 0;
@@ -603,7 +604,9 @@ QCoro::Task<> account_client::drain() {
                 QJsonObject start;
                 start.insert(QString::fromLatin1("course"), QString::fromLatin1("tr"));
                 start.insert(QString::fromLatin1("platform"), platform());
-                start.insert(QString::fromLatin1("event_id"), random_id());
+                // One id until the service has answered, so that a start lost on the way is not made twice.
+                if (round_start_id_.isEmpty()) round_start_id_ = random_id();
+                start.insert(QString::fromLatin1("event_id"), round_start_id_);
                 const QJsonObject round = co_await request(QString::fromLatin1("begin_round"), start);
                 if (!current()) co_return;
                 if (!is_ok(round)) {
@@ -611,6 +614,7 @@ QCoro::Task<> account_client::drain() {
                     break;
                 }
                 round_id_ = as_text(round.value(QString::fromLatin1("round_id")));
+                round_start_id_.clear();
             }
             body.insert(QString::fromLatin1("round_id"), round_id_);
             entry.insert(QString::fromLatin1("body"), body);

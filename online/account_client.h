@@ -127,6 +127,7 @@ class account_client : public QObject {
     QJsonObject user_;
     int score_ = 0;
     QString round_id_;
+    QString round_start_id_; // event id of the round start an answer is waiting for
     QJsonArray queue_;
     bool draining_ = false;
     bool drain_scheduled_ = false;

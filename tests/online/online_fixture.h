@@ -6,12 +6,14 @@
 #include "tests/support/service_process.h"
 
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <QtTest>
 
@@ -32,10 +34,31 @@ inline int sign_in(account_client &client, const QString &name) {
     return r.value(QStringLiteral("ok")).toBool() ? client.account_id() : 0;
 }
 
-// Runs the event loop until the client has no drain running (or a drain is due and none starts).
+// Runs the event loop (without the pauses of QTest::qWait) until the condition holds or the time
+// is up; whether it holds.
+template <typename F> bool run_until(F &&done, int ms = 10000) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(1);
+    if (!done()) loop.exec();
+    return done();
+}
+// Runs the event loop for a while.
+inline void run_for(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until the client has no drain running (a drain due at the end of the
+// frame starts first).
 inline bool settle(account_client &client, int ms = 10000) {
     QCoreApplication::processEvents();
-    return QTest::qWaitFor([&] { return !client.draining(); }, ms);
+    return run_until([&] { return !client.draining(); }, ms);
 }
 
 inline QJsonArray read_array(const QString &path) {

@@ -219,7 +219,7 @@ class test_account_session : public QObject {
         client->clear_session();
         QVERIFY(client->queue().isEmpty());
         QVERIFY(!client->draining());
-        QTest::qWait(300); // the late answers arrive and are dropped
+        run_for(300); // the late answers arrive and are dropped
         QVERIFY(client->queue().isEmpty());
         QCOMPARE(client->score(), 0);
         const QJsonArray left = read_array(path);
@@ -372,7 +372,7 @@ class test_account_session : public QObject {
         for (int i = 0; i < 40; ++i)
             client->event("answer", answer("cafe:1", QString::number(i)));
         const QStringList queued = event_ids(client->queue());
-        QVERIFY(QTest::qWaitFor([&] { return stored_events(*service, id, "answer").size() >= 3; }, 10000));
+        QVERIFY(run_until([&] { return stored_events(*service, id, "answer").size() >= 3; }, 10000));
         service->kill();
         QVERIFY(settle(*client));
         QCOMPARE(errors.count(), 1);
