@@ -135,6 +135,18 @@ class one_shot_body : public QIODevice {
     qint64 pos_ = 0;
 };
 
+qsizetype index_of(const QJsonArray &queue, const QString &event_id) {
+    for (qsizetype i = 0; i < queue.size(); ++i)
+        if (queue.at(i)
+                .toObject()
+                .value(QStringLiteral("body"))
+                .toObject()
+                .value(QStringLiteral("event_id"))
+                .toString() == event_id)
+            return i;
+    return -1;
+}
+
 void qa_print(const QString &line) {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
@@ -618,7 +630,10 @@ QCoro::Task<> account_client::drain() {
             }
             body.insert(QString::fromLatin1("round_id"), round_id_);
             entry.insert(QString::fromLatin1("body"), body);
-            queue_[index] = entry;
+            // The queue may have been read again from the file meanwhile; the entry is found by its id.
+            const qsizetype at = index_of(queue_, event_id);
+            if (at < 0) continue;
+            queue_[at] = entry;
             save_queue();
         }
 
@@ -633,17 +648,8 @@ QCoro::Task<> account_client::drain() {
             round_id_ = as_text(answer.value(QString::fromLatin1("round_id")));
         const QJsonValue new_score = answer.value(QString::fromLatin1("score"));
         if (new_score.isDouble()) score_ = std::max(score_, int(as_integer(new_score)));
-        // Only appends happen while a send is out, but find the entry by its id to be sure.
-        for (qsizetype i = 0; i < queue_.size(); ++i) {
-            if (queue_.at(i)
-                    .toObject()
-                    .value(QString::fromLatin1("body"))
-                    .toObject()
-                    .value(QString::fromLatin1("event_id")) == event_id) {
-                queue_.removeAt(i);
-                break;
-            }
-        }
+        const qsizetype at = index_of(queue_, event_id);
+        if (at >= 0) queue_.removeAt(at);
         save_queue();
         emit updated();
     }

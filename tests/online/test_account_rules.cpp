@@ -2,6 +2,7 @@
 // revision of an event, and what a disabled or signed-out client does (nothing, and at once).
 #include "content/module_manager.h"
 #include "online/account_client.h"
+#include "platform/web_bridge.h"
 #include "tests/support/test_support.h"
 
 #include <QCoroTask>
@@ -159,6 +160,34 @@ class test_account_rules : public QObject {
         }
         QCoreApplication::processEvents();
         QVERIFY(!listener.hasPendingConnections());
+    }
+
+    // An address that passes the check but is no URL never leaves the client.
+    void request_that_cannot_start() {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        account_client client;
+        client.enabled = true;
+        client.qa_mode = true;
+        client.service_url = QStringLiteral("http://127.0.0.1:%1/bad%zzpath").arg(listener.serverPort());
+        QCOMPARE(QCoro::waitFor(client.request("me")), (QJsonObject{{"ok", false}, {"error", "connection"}}));
+        QCoreApplication::processEvents();
+        QVERIFY(!listener.hasPendingConnections());
+    }
+
+    void web_build_keeps_no_credentials() {
+        const platform::host saved = platform::current();
+        platform::host web = saved;
+        web.kind = platform::kind::web;
+        web.web = std::make_shared<fake_web_bridge>();
+        platform::set_current(web);
+        account_client client;
+        QCOMPARE(account_client::platform(), QStringLiteral("web"));
+        platform::set_current(saved);
+        QVERIFY(client.web);
+        client.token = "t0k";
+        QVERIFY(!client.headers(client.web, false).join('\n').contains("t0k"));
+        QCOMPARE(account_client::platform(), QStringLiteral("windows"));
     }
 
     void signed_out_events_are_dropped() {

@@ -82,7 +82,7 @@ class test_account_session : public QObject {
         QVERIFY(client->generation() > before);
 
         r = QCoro::waitFor(client->login(name, PASSWORD));
-        QVERIFY2(r.value("ok").toBool(), QJsonDocument(r).toJson().constData());
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString())); // the answer holds the token
         QVERIFY(client->signed_in());
         QCOMPARE(client->user().value("username").toString(), name);
         QVERIFY(!client->token.isEmpty());
@@ -255,6 +255,21 @@ class test_account_session : public QObject {
         a->token = b->token;
         QCOMPARE(QCoro::waitFor(a->refresh()).value("error").toString(), QStringLiteral("account_changed"));
         QVERIFY(!a->signed_in());
+    }
+
+    // The web build: the browser would carry the site's own sign-in; without one, "me" says so
+    // and the client stays signed out, holding no token.
+    void browser_session_without_a_site_sign_in() {
+        const QString name = new_user();
+        auto client = new_client();
+        client->web = true;
+        const QJsonObject login = QCoro::waitFor(client->login(name, PASSWORD));
+        QCOMPARE(login.value("error").toString(), QStringLiteral("progress_unavailable"));
+        QVERIFY(client->token.isEmpty());
+        const QJsonObject r = QCoro::waitFor(client->resume_browser_session());
+        QCOMPARE(r.value("error").toString(), QStringLiteral("login_required"));
+        QVERIFY(!client->signed_in());
+        QVERIFY(client->token.isEmpty());
     }
 
     void login_required_ends_the_session() {
