@@ -595,8 +595,22 @@ class checker {
                            .arg(error.position));
                 continue;
             }
+            // Every text is made of the entry's own characters. When those are ordinary letters,
+            // digits, spaces and punctuation, only length can keep a text from being typed, so the
+            // longest one speaks for all (a pattern may stand for thousands of answers).
+            const bool ordinary = std::all_of(entry.begin(), entry.end(), [](QChar c) {
+                return c.isLetter() || c.isDigit() || c == QLatin1Char(' ') ||
+                       QStringLiteral(".,!?;:'\u2019-[]()/").contains(c);
+            });
+            QStringList judged = texts;
+            if (ordinary && texts.size() > 1) {
+                const auto longest = std::max_element(texts.begin(), texts.end(), [](const QString &a, const QString &b) {
+                    return a.size() < b.size();
+                });
+                judged = {*longest};
+            }
             int matchable = 0;
-            for (const QString &text : texts) {
+            for (const QString &text : judged) {
                 if (content::normalize(text).trimmed().isEmpty()) continue;
                 if (content::judge(step, text, QStringLiteral("en"), 1).accepted())
                     ++matchable;

@@ -182,6 +182,10 @@ class test_course_validator : public QObject {
         src("pattern text that can never be typed", "lessons/chapter1.json", "/market/0/accept/0",
             "\"Elma var mı[ 🍎/]?\"", "lessons/chapter1.json: market step 0: accept[0]",
             "\"Elma var mı 🍎?\" can never be accepted");
+        // Ordinary letters throughout: the one text too long for the input is still found.
+        src("pattern text too long to type", "lessons/chapter1.json", "/market/0/accept/0",
+            "\"Elma var mı(" + QString(", çok güzel").repeated(20) + ")?\"",
+            "lessons/chapter1.json: market step 0: accept[0]", "can never be accepted");
         src("courtesy word unknown", "lessons/chapter1.json", "/cafe/0/courtesy_required",
             "[\"lütfen\", \"merhaba\"]", "lessons/chapter1.json: cafe step 0: courtesy_required",
             "\"merhaba\" is not one of the courtesy words");
