@@ -1253,15 +1253,15 @@ hint word_hint(const token &t, const token &e, const QList<token> &form_tokens, 
         if (clock)
             return make_hint(
                 ground::time,
-                attempt >= 2 ? (tr ? QStringLiteral("Saate bak: hedefte istenen saat %1.")
-                                   : QStringLiteral("Check the time: the goal asks for %1."))
+                attempt >= 2 ? (tr ? QStringLiteral("Saate bak: hedefte istenen saat «%1».")
+                                   : QStringLiteral("Check the time: the goal asks for “%1”."))
                                    .arg(e.orig)
                              : (tr ? QStringLiteral("Saate bak: hedefte istenen saat bu değil.")
                                    : QStringLiteral("Check the time: it is not the one the goal asks for.")));
         return make_hint(
             ground::number,
-            attempt >= 2 ? (tr ? QStringLiteral("Sayıya bak: hedefte istenen %1.")
-                               : QStringLiteral("Check the number: the goal asks for %1."))
+            attempt >= 2 ? (tr ? QStringLiteral("Sayıya bak: hedefte istenen sayı «%1».")
+                               : QStringLiteral("Check the number: the goal asks for “%1”."))
                                .arg(e.orig)
                          : (tr ? QStringLiteral("Sayıya bak: hedefte istenen sayı bu değil.")
                                : QStringLiteral("Check the number: it is not the one the goal asks for.")));

@@ -107,7 +107,7 @@ class test_answer_judge : public QObject {
         row("another count in digits", "apples", "Kırmızı elma, lütfen. 2 kilo.", false, "number",
             "Check the number: it is not the one the goal asks for.");
         row("the count named on the second attempt", "apples", "Kırmızı elma, lütfen. 2 kilo.", false,
-            "number", "Check the number: the goal asks for bir.", "en", 2);
+            "number", "Check the number: the goal asks for “bir”.", "en", 2);
         row("clock with ending", "dinner", "Dört kişi olacağız. Saat 8'de geleceğiz.", true, "digits");
         row("clock with colon", "dinner", "4 kişi olacağız. Saat 8:00'de geleceğiz.", true, "digits");
         row("clock ending without apostrophe", "dinner", "Dört kişi olacağız. Saat 8de geleceğiz.", true,
@@ -117,7 +117,7 @@ class test_answer_judge : public QObject {
         row("another hour", "dinner", "Dört kişi olacağız. Saat 9'da geleceğiz.", false, "time",
             "Check the time: it is not the one the goal asks for.");
         row("another hour, Turkish, second attempt", "dinner", "Dört kişi olacağız. Saat dokuzda geleceğiz.",
-            false, "time", "Saate bak: hedefte istenen saat sekizde.", "tr", 2);
+            false, "time", "Saate bak: hedefte istenen saat «sekizde».", "tr", 2);
         row("half past in digits", "bus_time", "Otobüs 14:30'da gelecek.", true, "digits",
             "Accepted. In words: Otobüs on dört buçukta gelecek.");
         row("half past, buçuk's ending", "bus_time", "Otobüs 14:30'ta gelecek.", true, "digits");

@@ -343,7 +343,7 @@ class test_course_validator : public QObject {
         validation_options o;
         o.sources = sources_;
         const try_result r = try_answers(o, file, tr);
-        QCOMPARE(r.lines.at(1), QStringLiteral("refused\tSayıya bak: hedefte istenen bir.\tnumber"));
+        QCOMPARE(r.lines.at(1), QStringLiteral("refused\tSayıya bak: hedefte istenen sayı «bir».\tnumber"));
         QCOMPARE(r.lines.at(2), QStringLiteral("accepted\t\texact"));
         QVERIFY(!try_answers(o, dir_.filePath(QStringLiteral("no-such.tsv")), {}).problems.isEmpty());
     }
