@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -71,6 +72,8 @@ int main() {
                 accepted, refused);
     for (const sample *s : {&plain_letters, &courtesy, &wrong, &first})
         std::printf("  %-40s median %7.2f us over %zu\n", s->what, median(s->us), s->us.size());
+    std::printf("  slowest first judgement of a step: %.0f us\n",
+                *std::max_element(first.us.begin(), first.us.end()));
     std::printf("  target: median under 50 us\n");
     return 0;
 }
