@@ -1376,6 +1376,35 @@ hint closest_hint(const compiled_step &c, const QList<token> &typed, const QList
     return best;
 }
 
+// The question word glued to the word before it ("varmı"): right but for its spelling, which is
+// the lesson.
+std::optional<hint> glued_question(const compiled_step &c, const QList<token> &typed,
+                                   const QString &language) {
+    static const char *const QUESTION[] = {"misiniz", "musunuz", "miyim", "muyum", "misin", "musun",
+                                           "miyiz",   "muyuz",   "midir", "mudur", "mi",    "mu"};
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const token &t = typed[i];
+        if (t.number) continue;
+        for (const char *q : QUESTION) {
+            const QLatin1String question(q);
+            if (!t.key.endsWith(question) || t.key.size() - question.size() < 2) continue;
+            QList<token> split = typed;
+            split[i] = word_token(t.key.left(t.key.size() - question.size()),
+                                  t.orig.left(t.orig.size() - question.size()));
+            split.insert(i + 1, word_token(question, t.orig.right(question.size())));
+            const QString key = joined(split);
+            if (!c.by_key.contains(key) &&
+                !c.by_bare.contains(joined(without_courtesy(split, c.free_courtesy))))
+                continue;
+            return make_hint(ground::spelling,
+                             tr_or_en(language, QStringLiteral("Soru eki ayrı yazılır: «%1 %2»."),
+                                      QStringLiteral("The question word is written apart: “%1 %2”."))
+                                 .arg(split[i].orig, split[i + 1].orig));
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString ground_name(ground g) {
@@ -1459,6 +1488,11 @@ judgement judge(const QJsonObject &step, const QString &typed, const QString &la
             return accepted_as(*c, *it, typed, bare, true, language);
     if (const auto s = slip_match(*c, tokens, bare, language)) return *s;
 
+    if (const auto h = glued_question(*c, tokens, language)) {
+        j.ground = h->g;
+        j.note = h->note;
+        return j;
+    }
     const hint h = closest_hint(*c, tokens, bare, language, attempt);
     j.ground = h.g;
     j.note = h.note;

@@ -220,6 +220,10 @@ class test_answer_judge : public QObject {
             "One word is not in what the goal asks for.");
         row("a word too many, Turkish, second attempt", "wait", "Otobüste hâlâ bekliyorum.", false, "item",
             "«hâlâ» kelimesini çıkar.", "tr", 2);
+        row("question word glued on", "greet", "Günaydın! Elma varmı?", false, "spelling",
+            "The question word is written apart: “var mı”.");
+        row("question word glued on, Turkish", "bill", "Hesabı alabilirmiyim?", false, "spelling",
+            "Soru eki ayrı yazılır: «alabilir miyim».", "tr");
         row("courtesy word the goal asks for, another given", "polite", "Su, teşekkürler.", false, "item");
 
         // Bad input: refused with the ordinary feedback, never a note.
