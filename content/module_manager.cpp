@@ -6,6 +6,7 @@
 #include "platform/durable_file.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
+#include "platform/service_trust.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -317,7 +318,12 @@ QCoro::Task<bool> install(QObject *host, QString pair) {
     request.setTransferTimeout(download_timeout_ms);
     // A redirect could lead outside the checked prefix, so none is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (g_tls) request.setSslConfiguration(*g_tls);
+    if (g_tls) {
+        request.setSslConfiguration(*g_tls);
+    } else if (g_prefix_override.isEmpty() && !service_trust::build_certificates().isEmpty()) {
+        // The build's own prefix lies on the service host, which the build's CA vouches for.
+        request.setSslConfiguration(service_trust::configuration(service_trust::build_certificates()));
+    }
 
     auto *manager = new QNetworkAccessManager(host);
     QPointer<QNetworkReply> reply = manager->get(request);

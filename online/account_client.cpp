@@ -4,6 +4,7 @@
 #include "content/chapter_content.h"
 #include "platform/durable_file.h"
 #include "platform/platform.h"
+#include "platform/service_trust.h"
 #include "town/avatar_catalog.h"
 
 #include <QCoroNetworkReply>
@@ -160,7 +161,7 @@ account_client::account_client(QObject *parent) : QObject(parent), network_(new 
     account_url = QStringLiteral("https://") + host + QStringLiteral("/api/index.php");
     service_url = QStringLiteral("https://") + host + QStringLiteral("/kelvano/api/index.php");
     web = ::platform::current().kind == ::platform::kind::web;
-    set_service_ca(QString::fromUtf8(kelvano_config::service_ca));
+    service_ca_ = service_trust::build_certificates();
 }
 
 account_client::~account_client() = default;
@@ -168,9 +169,7 @@ account_client::~account_client() = default;
 void account_client::set_service_ca(const QString &pem_path) {
     // Connections made under the old trust must not be reused.
     network_->clearConnectionCache();
-    service_ca_.clear();
-    if (pem_path.isEmpty()) return;
-    service_ca_ = QSslCertificate::fromPath(pem_path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    service_ca_ = service_trust::read(pem_path);
 }
 
 // ---------------------------------------------------------------- request layer
@@ -260,11 +259,7 @@ QCoro::Task<QJsonObject> account_client::request_once(QString action, QJsonObjec
     }
     if (url.scheme() == QLatin1String("https")) {
         const QList<QSslCertificate> extra = trusted_for(url.host());
-        if (!extra.isEmpty()) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.addCaCertificates(extra);
-            request.setSslConfiguration(tls);
-        }
+        if (!extra.isEmpty()) request.setSslConfiguration(service_trust::configuration(extra));
     }
 
     QPointer<account_client> self(this);

@@ -2,6 +2,7 @@
 // revision of an event, and what a disabled or signed-out client does (nothing, and at once).
 #include "content/module_manager.h"
 #include "online/account_client.h"
+#include "platform/service_trust.h"
 #include "platform/web_bridge.h"
 #include "tests/support/test_support.h"
 
@@ -188,6 +189,29 @@ class test_account_rules : public QObject {
         client.token = "t0k";
         QVERIFY(!client.headers(client.web, false).join('\n').contains("t0k"));
         QCOMPARE(account_client::platform(), QStringLiteral("windows"));
+    }
+
+    void service_certificates_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("count");
+        QTest::addRow("a PEM certificate") << QString(KELVANO_TEST_FIXTURES "/tls/test-ca.pem") << 1;
+        QTest::addRow("no file named") << QString() << 0;
+        QTest::addRow("a missing file") << QString(KELVANO_TEST_FIXTURES "/tls/none.pem") << 0;
+        QTest::addRow("a file that holds no certificate")
+            << QString(KELVANO_TEST_FIXTURES "/course/course.json") << 0;
+    }
+    void service_certificates() {
+        QFETCH(QString, file);
+        QFETCH(int, count);
+        const QList<QSslCertificate> extra = service_trust::read(file);
+        QCOMPARE(extra.size(), count);
+        const QList<QSslCertificate> system = QSslConfiguration::defaultConfiguration().caCertificates();
+        const QList<QSslCertificate> trusted = service_trust::configuration(extra).caCertificates();
+        QCOMPARE(trusted.size(), system.size() + count);
+        for (const QSslCertificate &c : extra)
+            QVERIFY(trusted.contains(c));
+        // The system's own trust is left as it was.
+        QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates().size(), system.size());
     }
 
     void signed_out_events_are_dropped() {

@@ -82,7 +82,8 @@ class test_account_session : public QObject {
         QVERIFY(client->generation() > before);
 
         r = QCoro::waitFor(client->login(name, PASSWORD));
-        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString())); // the answer holds the token
+        QVERIFY2(r.value("ok").toBool(),
+                 qPrintable(r.value("error").toString())); // the answer holds the token
         QVERIFY(client->signed_in());
         QCOMPARE(client->user().value("username").toString(), name);
         QVERIFY(!client->token.isEmpty());
