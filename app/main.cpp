@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 // Quits the event loop right after the first paint of the watched widget.
@@ -33,6 +36,10 @@ int export_probe(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef __GLIBC__
+    // Pictures decode on the thread pool; an arena per thread would keep their freed memory resident.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--qa-export-probe") == 0) return export_probe(argc, argv);
 

@@ -5,6 +5,7 @@
 #include "activities/speech.h"
 #include "content/content.h"
 #include "town/avatar_catalog.h"
+#include "town/town_painter.h"
 #include "town/town_v2.h"
 #include "town/travel_overlays.h"
 #include "ui/ui_font.h"
@@ -365,6 +366,8 @@ void main::start_chapter_trip(int target) {
         town->destination.clear();
         town->locked = true;
     }
+    // The ride lasts seconds: long enough to decode the destination's pictures before arrival.
+    if (painter) painter->prefetch_chapter(target);
     auto *overlay = new journey_overlay(target, profile->language, ui_font::get_font());
     connect(&overlay->journey, &bus_journey::arrived, this,
             [this](int chapter) { finish_chapter_trip(chapter); });

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -93,6 +94,63 @@ int main(int argc, char **argv) {
     std::printf("whole frame in the town view at %dx%d: median %.2f ms, 95th percentile %.2f ms\n",
                 view.viewport()->width(), view.viewport()->height(), frame_ms[frame_ms.size() / 2],
                 frame_ms[frame_ms.size() * 95 / 100]);
+
+    // The worst frame of each scene change a learner makes, counting the change itself: the call, then
+    // the frames that follow until the scene has settled (a ride: all of it).
+    const auto frame = [&] {
+        QElapsedTimer one;
+        one.start();
+        root->tick(1.0 / 60);
+        view.viewport()->repaint();
+        return one.nsecsElapsed() / 1e6;
+    };
+    const auto worst_of = [&](const std::function<void()> &change, int frames) {
+        QElapsedTimer one;
+        one.start();
+        change();
+        double worst = one.nsecsElapsed() / 1e6 + frame(); // the change lands in the frame that shows it
+        for (int i = 1; i < frames; ++i)
+            worst = std::max(worst, frame());
+        return worst;
+    };
+    std::printf("worst frame of each scene change (target < 16 ms):\n");
+    for (int chapter = 1; chapter <= 8; ++chapter)
+        root->profile->set_chapter_unlocked(chapter, true);
+    for (const QString &tab : {QStringLiteral("tasks"), QStringLiteral("profile"), QStringLiteral("words"),
+                               QStringLiteral("notebook"), QStringLiteral("word_game"), QStringLiteral("settings"),
+                               QStringLiteral("account"), QStringLiteral("quests")})
+        std::printf("  open tab %-12s %6.2f ms\n", qPrintable(tab),
+                    worst_of([&] { root->show_tab(tab); }, 20));
+    for (int chapter = 1; chapter <= 8; ++chapter) {
+        const double change = worst_of(
+            [&] {
+                content::set_chapter(chapter);
+                root->profile->chapter = chapter;
+                root->town->configure_chapter();
+            },
+            30);
+        double enter = 0, leave = 0;
+        QString worst_venue;
+        for (const auto &v : content::venues()) {
+            const double in = worst_of([&] { root->_open_venue(v.id); }, 30);
+            if (in > enter) worst_venue = v.id;
+            enter = std::max(enter, in);
+            leave = std::max(leave, worst_of([&] { root->show_tab(QStringLiteral("quests")); }, 30));
+        }
+        std::printf("  chapter %d: chapter change %6.2f ms, entering a venue %6.2f ms (%s), leaving %6.2f ms\n",
+                    chapter, change, enter, qPrintable(worst_venue), leave);
+    }
+    content::set_chapter(2);
+    root->profile->chapter = 2;
+    root->town->configure_chapter();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    root->show_tab(QStringLiteral("destinations"));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    // A whole ride to chapter 3 and its arrival, first frame included.
+    std::printf("  bus journey 2 -> 3 (every frame of the ride and arrival) %6.2f ms\n",
+                worst_of([&] { root->start_chapter_trip(3); }, 60 * 8 + 30));
 
     // Every background, and every interior over it, drawn at full window size.
     int shown = 0;

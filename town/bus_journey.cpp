@@ -5,6 +5,7 @@
 #include "platform/resource_tree.h"
 
 #include <QPainter>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,27 @@ namespace {
 constexpr double WINDOW_LEFT = 570, WINDOW_TOP = 145, WINDOW_WIDTH = 750, WINDOW_HEIGHT = 310;
 constexpr double SHOWN_WIDTH = 0.48, SHOWN_HEIGHT = 0.5, SHOWN_TOP = 0.18;
 
-QImage load_picture(const QString &path) {
+QByteArray read_picture(const QString &path) {
     bool ok = false;
     const QByteArray bytes = resource_tree::read(path, &ok);
-    if (!ok) return {};
+    return ok ? bytes : QByteArray();
+}
+
+QImage decode(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return {};
     QImage image = QImage::fromData(bytes);
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
+
+QImage load_picture(const QString &path) {
+    return decode(read_picture(path));
+}
+
+QString scenery_path(int destination) {
+    return QStringLiteral("assets/environments/") + content::background_for(destination) + QStringLiteral(".png");
+}
+
+const QString CABIN_PATH = QStringLiteral("assets/environments/bus-interior.png");
 
 QFont sized(QFont font, int pixels) {
     font.setPixelSize(pixels);
@@ -39,11 +54,42 @@ bus_journey::bus_journey(int destination, const QString &language, QObject *pare
     : QObject(parent), destination(destination), language(language) {}
 
 void bus_journey::load() {
-    scenery = load_picture(QStringLiteral("assets/environments/") + content::background_for(destination) +
-                           QStringLiteral(".png"));
-    const QString cabin_path = QStringLiteral("assets/environments/bus-interior.png");
-    cabin = resource_tree::exists(cabin_path) ? load_picture(cabin_path) : QImage();
+    background_ = false;
+    scenery = load_picture(scenery_path(destination));
+    cabin = resource_tree::exists(CABIN_PATH) ? load_picture(CABIN_PATH) : QImage();
     prepared_scale_ = 0;
+}
+
+void bus_journey::load_in_background() {
+    background_ = true;
+    scenery = cabin = QImage();
+    scenery_bytes_ = read_picture(scenery_path(destination));
+    cabin_bytes_ = resource_tree::exists(CABIN_PATH) ? read_picture(CABIN_PATH) : QByteArray();
+    prepared_scale_ = 0;
+    job_ = QFuture<prepared>();
+}
+
+bus_journey::prepared bus_journey::make_pictures(const QByteArray &cabin, const QByteArray &scenery,
+                                                 QSize cabin_size, QSize scenery_size) {
+    prepared out;
+    const QImage c = decode(cabin), s = decode(scenery);
+    if (!c.isNull()) out.cabin = c.scaled(cabin_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!s.isNull()) out.scenery = s.scaled(scenery_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return out;
+}
+
+void bus_journey::take_pictures() {
+    if (!job_.isValid() || !job_.isFinished()) return;
+    const prepared p = job_.result();
+    cabin_scaled_ = p.cabin;
+    scenery_scaled_ = p.scenery;
+    prepared_scale_ = job_scale_;
+    job_ = QFuture<prepared>();
+}
+
+void bus_journey::finish_pictures() {
+    if (job_.isValid()) job_.waitForFinished();
+    take_pictures();
 }
 
 void bus_journey::tick(double dt) {
@@ -87,9 +133,22 @@ QString bus_journey::travelling_text() const {
 
 void bus_journey::prepare(const QTransform &device) {
     const double scale = device.m11();
+    const double sy = device.m22();
+    if (background_) {
+        take_pictures();
+        if (scale == prepared_scale_ || (job_.isValid() && job_scale_ == scale)) return;
+        // Until the job for this size is done, the frame shows the cabin's dark fill.
+        cabin_scaled_ = scenery_scaled_ = QImage();
+        prepared_scale_ = 0;
+        job_scale_ = scale;
+        job_ = QtConcurrent::run(make_pictures, cabin_bytes_, scenery_bytes_,
+                                 QSize(int(std::lround(1600 * scale)), int(std::lround(900 * sy))),
+                                 QSize(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
+                                       int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy))));
+        return;
+    }
     if (scale == prepared_scale_) return;
     prepared_scale_ = scale;
-    const double sy = device.m22();
     cabin_scaled_ = cabin.isNull() ? QImage()
                                    : cabin.scaled(int(std::lround(1600 * scale)), int(std::lround(900 * sy)),
                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -2,7 +2,9 @@
 // destination's street sliding past the window, then one `arrived`.
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPolygonF>
@@ -32,6 +34,11 @@ class bus_journey : public QObject {
 
     // Reads the destination's background and the cabin from the resource tree.
     void load();
+    // The same without holding up a frame: the pictures decode and scale on the thread pool, and the
+    // window shows them from the first frame after they are done (`scenery` and `cabin` stay null).
+    void load_in_background();
+    // Waits for pictures still being made in the background.
+    void finish_pictures();
     void set_font(const QFont &font) { font_ = font; }
 
     // Time passes; on the first frame at or past the duration the journey raises `arrived`, once.
@@ -59,9 +66,20 @@ class bus_journey : public QObject {
     // Pictures scaled once to the device pixels they cover, so a frame only copies them.
     void prepare(const QTransform &device);
 
+    struct prepared {
+        QImage cabin, scenery;
+    };
+    static prepared make_pictures(const QByteArray &cabin, const QByteArray &scenery, QSize cabin_size,
+                                  QSize scenery_size);
+    void take_pictures();
+
     bool finished_ = false;
     QFont font_;
     double prepared_scale_ = 0;
     QImage cabin_scaled_;
     QImage scenery_scaled_;
+    bool background_ = false;
+    QByteArray cabin_bytes_, scenery_bytes_;
+    QFuture<prepared> job_;
+    double job_scale_ = 0;
 };

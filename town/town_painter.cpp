@@ -96,12 +96,8 @@ QByteArray read_bytes(const QString &path) {
     return ok ? bytes : QByteArray();
 }
 
-QImage load_picture(const QString &path) {
-    return decode(read_bytes(path));
-}
-
-// Decoded backgrounds kept at once: the street and the interiors last entered.
-constexpr int DECODED_ENVIRONMENTS = 3;
+// Decoded backgrounds kept at once: the street, the chapter's interiors and the street left last.
+constexpr int DECODED_ENVIRONMENTS = 6;
 
 // A region table: one JSON object within the build's size bound for data files, else empty.
 QJsonObject load_object(const QString &path) { return resource_tree::read_json_object(path).object; }
@@ -253,10 +249,17 @@ void town_painter::load() {
         const QByteArray bytes = read_bytes(environment_path(id));
         if (!bytes.isEmpty()) environments_.insert(id, bytes);
     }
-    people_ = load_picture(QStringLiteral("assets/characters/people.png"));
-    men_ = load_picture(QStringLiteral("assets/characters/men.png"));
-    idle_ = load_picture(QStringLiteral("assets/characters/idle.png"));
-    bus_ = load_picture(QStringLiteral("assets/vehicles/bus-uk.png"));
+    pending_environments_.clear();
+    wanted_environments_.clear();
+    prefetched_chapter_ = 0;
+    // The sheets decode side by side on the pool, with the chapter's street, while the tables are read.
+    const QByteArray people = read_bytes(QStringLiteral("assets/characters/people.png"));
+    const QByteArray men = read_bytes(QStringLiteral("assets/characters/men.png"));
+    const QByteArray idle = read_bytes(QStringLiteral("assets/characters/idle.png"));
+    QFuture<QImage> sheets[] = {QtConcurrent::run(decode, people), QtConcurrent::run(decode, men),
+                                QtConcurrent::run(decode, idle),
+                                QtConcurrent::run(decode, read_bytes(QStringLiteral("assets/vehicles/bus-uk.png")))};
+    prefetch_chapter(content::chapter());
 
     legacy_.clear();
     legacy_loaded_ = resource_tree::exists(QStringLiteral("assets/characters/regions.json"));
@@ -265,10 +268,10 @@ void town_painter::load() {
         // identity_direction_frame: standing frames lie in the idle sheet, walking frames in the sheet
         // of the identity's parity.
         const QStringList parts = it.key().split(QLatin1Char('_'));
-        const QImage &sheet = parts.value(2) == QLatin1String("idle") ? idle_
-                              : parts.value(0).toInt() % 2 != 0       ? men_
-                                                                      : people_;
-        const QRect r = region_of(it.value(), sheet.size());
+        const QByteArray &sheet = parts.value(2) == QLatin1String("idle") ? idle
+                                  : parts.value(0).toInt() % 2 != 0       ? men
+                                                                          : people;
+        const QRect r = region_of(it.value(), declared_size(sheet));
         if (!r.isEmpty()) legacy_.insert(it.key(), r);
     }
 
@@ -295,7 +298,47 @@ void town_painter::load() {
                     avatar_pose{avatar_regions_[id].value(key), avatar_catalog::mirrored(id, key)};
             }
     }
+    people_ = sheets[0].result();
+    men_ = sheets[1].result();
+    idle_ = sheets[2].result();
+    bus_ = sheets[3].result();
+    // A sheet smaller than its header said has no region outside it.
+    for (auto it = legacy_.begin(); it != legacy_.end();) {
+        const QStringList parts = it.key().split(QLatin1Char('_'));
+        const QImage &sheet = parts.value(2) == QLatin1String("idle") ? idle_
+                              : parts.value(0).toInt() % 2 != 0       ? men_
+                                                                      : people_;
+        it = sheet.rect().contains(*it) ? std::next(it) : legacy_.erase(it);
+    }
     clear_caches();
+}
+
+void town_painter::prefetch_environment(const QString &id) const {
+    if (pending_environments_.contains(id)) return;
+    for (const auto &entry : decoded_)
+        if (entry.first == id) return;
+    const auto bytes = environments_.constFind(id);
+    if (bytes == environments_.constEnd()) return;
+    pending_environments_.insert(id, QtConcurrent::run(decode, *bytes));
+}
+
+void town_painter::prefetch_chapter(int chapter) const {
+    // A scene change should not wait for a picture: the street and every interior of the chapter
+    // decode in the background as soon as the chapter is in force.
+    if (chapter == prefetched_chapter_) return;
+    prefetched_chapter_ = chapter;
+    QStringList ids{content::background_for(chapter)};
+    for (const QString &id : content::chapter_ids(chapter))
+        if (!content::outdoor(id)) ids.append(id);
+    // Pictures of the last two chapters asked for (the one shown and a ride's destination) are
+    // worth keeping while they wait to be drawn; older ones are let go.
+    QStringList wanted = ids + wanted_environments_;
+    wanted.removeDuplicates();
+    wanted_environments_ = wanted.mid(0, 2 * ids.size());
+    for (auto it = pending_environments_.begin(); it != pending_environments_.end();)
+        it = wanted_environments_.contains(it.key()) ? std::next(it) : pending_environments_.erase(it);
+    for (const QString &id : ids)
+        prefetch_environment(id);
 }
 
 void town_painter::clear_caches() {
@@ -456,9 +499,15 @@ const QImage *town_painter::environment(const QString &id) const {
         if (it != decoded_.begin()) decoded_.splice(decoded_.begin(), decoded_, it);
         return &decoded_.front().second;
     }
-    const auto bytes = environments_.constFind(id);
-    if (bytes == environments_.constEnd()) return nullptr;
-    QImage image = decode(*bytes);
+    QImage image;
+    if (const auto pending = pending_environments_.constFind(id); pending != pending_environments_.constEnd()) {
+        image = pending->result();
+        pending_environments_.erase(pending);
+    } else {
+        const auto bytes = environments_.constFind(id);
+        if (bytes == environments_.constEnd()) return nullptr;
+        image = decode(*bytes);
+    }
     if (image.isNull()) return nullptr;
     decoded_.emplace_front(id, std::move(image));
     while (int(decoded_.size()) > DECODED_ENVIRONMENTS)
@@ -661,6 +710,7 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
     making_ns_ = 0;
+    prefetch_chapter(content::chapter());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -705,6 +755,13 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
         people.push_back({town.peer_position(peers[i]), 100 + i});
     std::stable_sort(people.begin(), people.end(),
                      [](const entry &a, const entry &b) { return a.feet.y() < b.feet.y(); });
+    // The sheets this frame waits for decode side by side: start them all before waiting on any.
+    avatar_ready(std::clamp(town.avatar(), 0, avatar_catalog::COUNT - 1));
+    for (int i = 0; i < 2; ++i)
+        avatar_ready(std::clamp(town.walker_avatars[i], 0, avatar_catalog::COUNT - 1));
+    if (chapter >= 2)
+        for (int i = 0; i < 4; ++i)
+            avatar_ready(std::clamp(town.shop_avatar(i), 0, avatar_catalog::COUNT - 1));
 
     for (const entry &e : people) {
         const double h = town_v2::world_height(e.feet);

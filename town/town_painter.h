@@ -52,6 +52,9 @@ class town_painter {
     bool has_environment(const QString &id) const { return environments_.contains(id); }
     // Waits for the pictures still decoding in the background (learners who joined a moment ago).
     void finish_pictures() const;
+    // Starts decoding a chapter's street and interiors in the background, once per chapter in force;
+    // the root calls it ahead of a journey, painting calls it for the chapter it draws.
+    void prefetch_chapter(int chapter) const;
     // Roughly the memory the pictures take now, compressed and decoded, in bytes.
     qint64 picture_bytes() const;
 
@@ -73,6 +76,10 @@ class town_painter {
 
     QHash<QString, QByteArray> environments_;               // compressed, as read
     mutable std::list<std::pair<QString, QImage>> decoded_; // most recently drawn first
+    mutable QHash<QString, QFuture<QImage>> pending_environments_; // decoding in the background
+    mutable int prefetched_chapter_ = 0;
+    mutable QStringList wanted_environments_;
+    void prefetch_environment(const QString &id) const;
     QImage people_, men_, idle_, bus_;
     bool legacy_loaded_ = false;
     QHash<QString, QRect> legacy_;
@@ -142,8 +149,8 @@ class town_painter {
 
     QString scaled_key_;
     QImage scaled_;
-    static constexpr qint64 FIGURE_BYTES = 128ll << 20;
-    static constexpr qint64 TAG_BYTES = 32ll << 20;
+    static constexpr qint64 FIGURE_BYTES = 48ll << 20;
+    static constexpr qint64 TAG_BYTES = 16ll << 20;
     lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};
     lru_cache<tag_key, tag_image> tags_{TAG_BYTES};
     QHash<sheet_region, QRect> opaque_;

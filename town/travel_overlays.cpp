@@ -18,7 +18,7 @@ journey_overlay::journey_overlay(int destination, const QString &language, const
     : screen_cover(parent), journey(destination, language) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     journey.set_font(font);
-    journey.load();
+    journey.load_in_background();
 }
 
 void journey_overlay::tick(double dt) {

@@ -116,6 +116,19 @@ class test_bus_journey : public QObject {
         QCOMPARE(QColor(frame(journey).pixel(1500, 840)), QColor(0xe5, 0xc1, 0x83));
     }
 
+    void pictures_made_in_the_background_show_once_done() {
+        test_support::sandbox box;
+        box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
+                png(halves()));
+        box.start();
+        bus_journey journey(2);
+        journey.load_in_background();
+        // The first frame never waits for them: the dark fill shows, then the scenery.
+        QCOMPARE(QColor(frame(journey).pixel(700, 300)), QColor(0x10, 0x24, 0x2b));
+        journey.finish_pictures();
+        QCOMPARE(QColor(frame(journey).pixel(700, 300)), QColor(Qt::red));
+    }
+
     void without_pictures_the_window_stays_empty() {
         test_support::sandbox box;
         box.start();
