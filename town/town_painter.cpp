@@ -445,7 +445,12 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
         // a step of a pose or a pixel of height, caught up a frame later, instead of a frame that stalls.
         const sprite_id id{key.sheet, key.region, key.mirrored, key.shadow_high > 0};
         const auto last = latest_.constFind(id);
-        if (making_ns_ > MAKING_BUDGET_NS && last != latest_.constEnd() && (f = figures_.find(*last))) {
+        // Only a figure within a few pixels of the right height may stand in; a new scene's sizes are
+        // always made.
+        const bool close = last != latest_.constEnd() && last->scale == key.scale &&
+                           std::abs(last->pixels.height() - key.pixels.height()) <= 6 &&
+                           std::abs(last->shadow_high - key.shadow_high) <= 6;
+        if (making_ns_ > MAKING_BUDGET_NS && close && (f = figures_.find(*last))) {
             scale = last->scale;
         } else {
             QElapsedTimer clock;
