@@ -2,7 +2,9 @@
 // sends an answer or a word event every 2-4 s and a leaderboard now and then. Prints p50/p99 latency
 // and requests per second for 250 and 2000 learners on SQLite, on PostgreSQL (a throw-away cluster)
 // and with two service processes on one PostgreSQL.
-//   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two]
+//   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two] [--think MS]
+// --think sets the mean pause between a learner's requests (default 3000, spread 2000-4000 ms);
+// --think 0 sends flat out and shows the capacity, from which the knee follows.
 #include "service/course_book.h"
 #include "service/handlers.h"
 #include "service/secrets.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +35,8 @@ using test_support::service_process;
 namespace {
 
 const QString PASSWORD = QStringLiteral("bench-password");
+// Mean pause between a learner's requests; 0 sends flat out, to find the service's capacity.
+int g_think_ms = 3000;
 
 struct lesson_step {
     QString question, right;
@@ -165,7 +170,7 @@ class learner : public QObject {
             round_ = answer.value(QStringLiteral("round")).toObject().value(QStringLiteral("id")).toString();
             step_ = step::act;
         }
-        timer_.start(2000 + int(rng_.bounded(2000)));
+        timer_.start(g_think_ms == 0 ? 0 : g_think_ms / 3 * 2 + int(rng_.bounded(quint32(g_think_ms / 3 * 2))));
     }
 
     int n_;
@@ -254,11 +259,13 @@ void run(const char *label, const std::vector<service_process *> &services, int 
         thread->wait();
     }
     QMutexLocker l(&t.lock);
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : QByteArray("?");
     std::printf("%-28s %5d learners  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  (%zu requests in %.0f s; sign-in p50 %.0f ms p99 %.0f ms,"
-                " %d of %d signed in after %.0f s; %d failures)\n",
+                " %d of %d signed in after %.0f s; %d failures; load average %s)\n",
                 label, clients, double(t.ms.size()) / measured, percentile(t.ms, 0.5), percentile(t.ms, 0.99), t.ms.size(),
                 measured, percentile(t.login_ms, 0.5), percentile(t.login_ms, 0.99), t.signed_in.load(), clients, ramp_s,
-                t.failures.load());
+                t.failures.load(), load.constData());
     for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it) std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());
     std::fflush(stdout);
 }
@@ -277,6 +284,7 @@ int main(int argc, char **argv) {
             for (const QString &n : args[i + 1].split(',')) sizes.push_back(n.toInt());
         } else if (args[i] == "--seconds") seconds = args[i + 1].toInt();
         else if (args[i] == "--only") only = args[i + 1];
+        else if (args[i] == "--think") g_think_ms = args[i + 1].toInt();
     }
     service::secrets::init();
     const int most = *std::max_element(sizes.begin(), sizes.end());
@@ -296,8 +304,9 @@ int main(int argc, char **argv) {
             }
         s.words = course->words();
     }
-    std::printf("kelvano-service bench: %d s measured per row after every learner has signed in; %d cores here\n", seconds,
-                QThread::idealThreadCount());
+    std::printf("kelvano-service bench: %d s measured per row after every learner has signed in; mean pause %d ms;"
+                " %d cores here\n",
+                seconds, g_think_ms, QThread::idealThreadCount());
 
     auto options = [](const QString &data, const QString &db) {
         service_process::options o;

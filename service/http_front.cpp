@@ -11,6 +11,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrlQuery>
 #include <arpa/inet.h>
 #include <memory>
@@ -103,7 +104,7 @@ td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 
 } // namespace
 
-http_front::http_front(handlers &h, QObject *parent) : QObject(parent), handlers_(h) {
+http_front::http_front(handlers &h, store &db, QObject *parent) : QObject(parent), handlers_(h), db_(db) {
     server_.route(QStringLiteral("/api/index.php"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
         account_request(r, std::move(w));
     });
@@ -166,14 +167,64 @@ quint16 http_front::listen(const QHostAddress &address, quint16 port, const std:
     return tcp->serverPort();
 }
 
+// Every answer waits for one commit of all the work done since the last one: one sync to disk
+// carries a whole loop iteration's events, and nothing is answered before it is durable.
+void http_front::handle(QHttpServerResponder &&responder, const std::function<QJsonObject()> &work) {
+    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    if (!db_.begin_batch()) return send(*r, refusal(QStringLiteral("storage")));
+    QJsonObject answer;
+    // A savepoint per request: a failed one rolls back alone and leaves the batch usable.
+    db_.transaction([&] {
+        answer = work();
+        return answer.value(QStringLiteral("error")).toString() != QLatin1String("storage");
+    });
+    answer_after_commit(r, answer);
+}
+
+void http_front::answer_after_commit(std::shared_ptr<QHttpServerResponder> responder, QJsonObject answer) {
+    waiting_.push_back({std::move(responder), std::move(answer), {}});
+    schedule_commit();
+}
+
+void http_front::page_after_commit(QHttpServerResponder &&responder, std::function<void(QHttpServerResponder &, bool)> write) {
+    waiting_.push_back({std::make_shared<QHttpServerResponder>(std::move(responder)), {}, std::move(write)});
+    schedule_commit();
+}
+
+void http_front::schedule_commit() {
+    if (commit_scheduled_) return;
+    commit_scheduled_ = true;
+    QTimer::singleShot(0, this, &http_front::commit);
+}
+
+void http_front::commit() {
+    commit_scheduled_ = false;
+    const bool ok = db_.commit_batch();
+    std::vector<waiting> ready;
+    ready.swap(waiting_);
+    for (waiting &w : ready) {
+        if (w.page) w.page(*w.responder, ok);
+        else send(*w.responder, ok ? w.answer : refusal(QStringLiteral("storage")));
+    }
+}
+
 void http_front::account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
     QJsonObject body;
     if (auto bad = parse_body(request, &body)) return send(responder, *bad);
     const QString action = request.query().queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
-    if (action == QLatin1String("logout")) return send(responder, handlers_.logout(bearer(request)));
+    if (action == QLatin1String("logout")) {
+        const QString token = bearer(request);
+        return handle(std::move(responder), [&] { return handlers_.logout(token); });
+    }
     if (action != QLatin1String("login")) return send(responder, refusal(QStringLiteral("unknown_action")));
 
-    login_attempt attempt = handlers_.begin_login(body, address_of(request));
+    login_attempt attempt;
+    const QString address = address_of(request);
+    // Its reads may share the open batch: a failure there rolls back to this savepoint only.
+    db_.transaction([&] {
+        attempt = handlers_.begin_login(body, address);
+        return !attempt.answer || attempt.answer->value(QStringLiteral("error")).toString() != QLatin1String("storage");
+    });
     if (attempt.answer) return send(responder, *attempt.answer);
     // Argon2id takes tens of milliseconds: check the password on a worker, answer on the main loop.
     auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
@@ -184,7 +235,7 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
         QMetaObject::invokeMethod(
             qApp,
             [self, pending, attempt, ok] {
-                if (self) send(*pending, self->handlers_.finish_login(attempt, ok));
+                if (self) self->handle(std::move(*pending), [&] { return self->handlers_.finish_login(attempt, ok); });
             },
             Qt::QueuedConnection);
     });
@@ -198,7 +249,9 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
     if (pair != handlers_.course_pair()) return send(responder, refusal(QStringLiteral("unknown_pair")));
     const QString token = bearer(request);
-    send(responder, handlers_.course(action, token.isEmpty() ? 0 : handlers_.account_for_token(token), body));
+    handle(std::move(responder), [&] {
+        return handlers_.course(action, token.isEmpty() ? 0 : handlers_.account_for_token(token), body);
+    });
 }
 
 QByteArray http_front::page_html(const QString &message, bool good, const QString &typed_name) {
@@ -264,36 +317,51 @@ void http_front::page(const QHttpServerRequest &request, QHttpServerResponder &&
         responder.write(QByteArray("Not found\n"), {{"Content-Type", "text/plain; charset=utf-8"}}, status::NotFound);
         return;
     }
-    responder.write(page_html({}, true), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
+    // After the pending commit, so the ranking shows only what is stored.
+    page_after_commit(std::move(responder), [this](QHttpServerResponder &w, bool) {
+        w.write(page_html({}, true), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
+    });
 }
 
 void http_front::register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    QString name;
-    // A refused form keeps the name typed, never the passwords.
-    auto answer = [&](const QString &message, bool good) {
-        responder.write(page_html(message, good, good ? QString() : name), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                        good ? status::Ok : status::BadRequest);
+    auto answer = [this](QHttpServerResponder &w, const QString &message, bool good, const QString &name) {
+        // A refused form keeps the name typed, never the passwords.
+        w.write(page_html(message, good, good ? QString() : name),
+                {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                good ? status::Ok : status::BadRequest);
     };
     if (request.method() != QHttpServerRequest::Method::Post || request.body().size() > MAX_BODY)
-        return answer(QStringLiteral("Formu yeniden gönder · Please send the form again."), false);
+        return answer(responder, QStringLiteral("Formu yeniden gönder · Please send the form again."), false, {});
     const QUrlQuery form(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
-    name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(32);
+    const QString name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(32);
     const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     const QString again = form.queryItemValue(QStringLiteral("password_again"), QUrl::FullyDecoded);
-    if (password != again) return answer(QStringLiteral("Şifreler aynı değil · The two passwords differ."), false);
-    const QJsonObject made = handlers_.create_account(name, password, address_of(request));
+    if (password != again) return answer(responder, QStringLiteral("Şifreler aynı değil · The two passwords differ."), false, name);
+    QJsonObject made;
+    if (db_.begin_batch())
+        db_.transaction([&] {
+            made = handlers_.create_account(name, password, address_of(request));
+            return made.value(QStringLiteral("ok")).toBool();
+        });
     const QString error = made.value(QStringLiteral("error")).toString();
+    QString message;
     if (made.value(QStringLiteral("ok")).toBool())
-        return answer(QStringLiteral("Hesabın hazır, oyunda giriş yapabilirsin · Your account is ready: sign in from the game as %1.").arg(name), true);
-    if (error == QLatin1String("username_taken"))
-        return answer(QStringLiteral("Bu kullanıcı adı alınmış · That user name is taken."), false);
-    if (error == QLatin1String("invalid_username"))
-        return answer(QStringLiteral("Kullanıcı adı 3–32 harf, rakam, “_”, “-” veya “.” olmalı · A user name has 3–32 letters, digits, “_”, “-” or “.”."), false);
-    if (error == QLatin1String("weak_password"))
-        return answer(QStringLiteral("Şifre en az 8 karakter olmalı · A password has at least 8 characters."), false);
-    if (error == QLatin1String("rate_limited"))
-        return answer(QStringLiteral("Çok fazla yeni hesap; biraz sonra dene · Too many new accounts from here; try again later."), false);
-    return answer(QStringLiteral("Hesap açılamadı; yeniden dene · The account could not be created; try again."), false);
+        message = QStringLiteral("Hesabın hazır, oyunda giriş yapabilirsin · Your account is ready: sign in from the game as %1.").arg(name);
+    else if (error == QLatin1String("username_taken"))
+        message = QStringLiteral("Bu kullanıcı adı alınmış · That user name is taken.");
+    else if (error == QLatin1String("invalid_username"))
+        message = QStringLiteral("Kullanıcı adı 3–32 harf, rakam, “_”, “-” veya “.” olmalı · A user name has 3–32 letters, digits, “_”, “-” or “.”.");
+    else if (error == QLatin1String("weak_password"))
+        message = QStringLiteral("Şifre en az 8 karakter olmalı · A password has at least 8 characters.");
+    else if (error == QLatin1String("rate_limited"))
+        message = QStringLiteral("Çok fazla yeni hesap; biraz sonra dene · Too many new accounts from here; try again later.");
+    const bool good = made.value(QStringLiteral("ok")).toBool();
+    page_after_commit(std::move(responder), [=](QHttpServerResponder &w, bool committed) {
+        if (good && committed) return answer(w, message, true, name);
+        answer(w, committed && !message.isEmpty() ? message
+                                                  : QStringLiteral("Hesap açılamadı; yeniden dene · The account could not be created; try again."),
+               false, name);
+    });
 }
 
 } // namespace service

@@ -8,6 +8,9 @@
 #include <QHttpServer>
 #include <QObject>
 #include <QSslConfiguration>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 
 namespace service {
@@ -15,7 +18,7 @@ namespace service {
 class http_front : public QObject {
     Q_OBJECT
   public:
-    explicit http_front(handlers &h, QObject *parent = nullptr);
+    http_front(handlers &h, store &db, QObject *parent = nullptr);
     // Binds address:port (0: any free port) with SO_REUSEPORT; returns the port or 0.
     quint16 listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls, QString *error);
 
@@ -28,8 +31,24 @@ class http_front : public QObject {
     void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QByteArray page_html(const QString &message, bool good, const QString &typed_name = {});
 
+    // Runs one request's work as a savepoint of the open batch; its answer waits for the batch's commit.
+    void handle(QHttpServerResponder &&responder, const std::function<QJsonObject()> &work);
+    void answer_after_commit(std::shared_ptr<QHttpServerResponder> responder, QJsonObject answer);
+    void page_after_commit(QHttpServerResponder &&responder, std::function<void(QHttpServerResponder &, bool)> write);
+    void schedule_commit();
+    void commit();
+
+    struct waiting {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QJsonObject answer;
+        std::function<void(QHttpServerResponder &, bool)> page;
+    };
+
     handlers &handlers_;
+    store &db_;
     QHttpServer server_;
+    std::vector<waiting> waiting_;
+    bool commit_scheduled_ = false;
 };
 
 } // namespace service

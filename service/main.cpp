@@ -129,7 +129,7 @@ int serve(const options &o) {
     service::settings s;
     s.content_revision = o.content_revision;
     service::handlers handlers(*db, *course, s);
-    service::http_front front(handlers);
+    service::http_front front(handlers, *db);
     const quint16 bound = front.listen(address, port, tls, &error);
     if (bound == 0) return fail(error);
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']')

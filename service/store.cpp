@@ -140,9 +140,10 @@ std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, 
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     if (!d.isValid()) return fail(QStringLiteral("the PostgreSQL driver of Qt SQL is not installed"));
     const QUrlQuery q(u);
-    // ?host=/run/dir selects a Unix socket folder, as libpq does.
+    // ?host=/run/dir selects a Unix socket folder and ?port= its socket's number, as in libpq.
     d.setHostName(q.hasQueryItem(QStringLiteral("host")) ? q.queryItemValue(QStringLiteral("host")) : u.host());
     if (u.port() > 0) d.setPort(u.port());
+    if (q.hasQueryItem(QStringLiteral("port"))) d.setPort(q.queryItemValue(QStringLiteral("port")).toInt());
     d.setUserName(u.userName());
     d.setPassword(u.password());
     const QString database = u.path().mid(1);
@@ -192,11 +193,17 @@ QVariant store::scalar(const QString &sql, const QVariantList &values) {
 }
 
 bool store::transaction(const std::function<bool()> &body) {
-    if (depth_ > 0) {
+    if (depth_ > 0 || batch_) {
+        const QString savepoint = QStringLiteral("step%1").arg(depth_);
+        if (!exec(QStringLiteral("SAVEPOINT ") + savepoint)) return false;
         ++depth_;
         const bool ok = body();
         --depth_;
-        return ok;
+        const QString why = last_error_;
+        if (!ok) exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        const bool released = exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        if (!ok) last_error_ = why;
+        return ok && released;
     }
     if (!begin()) return false;
     depth_ = 1;
@@ -209,6 +216,23 @@ bool store::transaction(const std::function<bool()> &body) {
         last_error_ = why;
     }
     return ok;
+}
+
+bool store::begin_batch() {
+    if (batch_) return true;
+    if (depth_ > 0 || !begin()) return false;
+    batch_ = true;
+    return true;
+}
+
+bool store::commit_batch() {
+    if (!batch_) return true;
+    batch_ = false;
+    if (exec(QStringLiteral("COMMIT"))) return true;
+    const QString why = last_error_;
+    exec(QStringLiteral("ROLLBACK"));
+    last_error_ = why;
+    return false;
 }
 
 int store::schema_version() {

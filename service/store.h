@@ -37,8 +37,15 @@ class store {
     // The id of a row inserted by the last "INSERT … RETURNING id"-style statement is read by the caller.
 
     // Runs body in one transaction that is durably committed before it returns true. body returns false
-    // to roll back. Nested calls join the outer transaction.
+    // to roll back. Inside a batch or another transaction it is a savepoint: rolled back alone, committed
+    // with the outer one.
     bool transaction(const std::function<bool()> &body);
+
+    // Group commit: the transactions of many requests join one open batch, committed (one sync to disk
+    // for all of them) by commit_batch before any of their answers is sent.
+    bool begin_batch();
+    bool commit_batch();
+    bool in_batch() const { return batch_; }
     // Inside a transaction: serialises writers of one account across service processes.
     virtual bool lock_account(qint64 id) = 0;
 
@@ -56,6 +63,7 @@ class store {
     QString connection_;
     QString last_error_;
     int depth_ = 0;
+    bool batch_ = false;
 };
 
 } // namespace service

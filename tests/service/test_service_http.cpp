@@ -123,6 +123,31 @@ class test_service_http : public QObject {
         QCOMPARE(http_.get(course("me"), token_).value("score").toInt(), 50);
     }
 
+    void concurrent_events_committed_together() {
+        // Requests arriving together share one commit; each is answered only once it is stored.
+        QVERIFY(service_->add_user("erin", "erin-password"));
+        const QString token = sign_in("erin", "erin-password");
+        const QStringList words = {"elma", "ekmek", "çay", "kalkış", "kask"};
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < words.size(); ++i) {
+            QNetworkRequest r{QUrl(course("word_answer"))};
+            r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            r.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+            const QJsonObject body{{"word", words[i]}, {"choice", words[i]}, {"hint", false}, {"event_id", QStringLiteral("c%1").arg(i)}};
+            replies.append(http_.manager.post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        }
+        for (QNetworkReply *r : replies) {
+            if (!r->isFinished()) QVERIFY(QTest::qWaitFor([r] { return r->isFinished(); }, 20000));
+            QVERIFY(QJsonDocument::fromJson(r->readAll()).object().value("ok").toBool());
+            r->deleteLater();
+        }
+        service_->kill();
+        QVERIFY(service_->restart(true));
+        const QJsonObject me = http_.get(course("me"), token);
+        QCOMPARE(me.value("score").toInt(), 25);
+        QCOMPARE(me.value("words").toArray().size(), 5);
+    }
+
     void web_page() {
         const http_answer page = http_.call(service_->base() + "/", "GET");
         QCOMPARE(page.status, 200);

@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
 
 using test_support::postgres_cluster;
@@ -78,6 +79,23 @@ class test_service_postgresql : public QObject {
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).toObject().value("username").toString(), QStringLiteral("alice"));
         QCOMPARE(rows.at(0).toObject().value("score").toInt(), 30);
+    }
+
+    void through_the_unix_socket() {
+        // The form the README gives for a database on the same machine; migrate, then serve.
+        QProcess migrate;
+        QTemporaryDir data;
+        migrate.start(service_process::executable(), {"migrate", "--data", data.path(), "--db", cluster_->socket_url()});
+        QVERIFY(migrate.waitForFinished(30000));
+        QVERIFY2(migrate.exitCode() == 0, migrate.readAllStandardError().constData());
+        QVERIFY(migrate.readAllStandardOutput().startsWith("schema version 1"));
+        service_process::options o = on_cluster();
+        o.db = cluster_->socket_url();
+        service_process s(o);
+        QVERIFY2(s.running(), qPrintable(s.error()));
+        QVERIFY(s.add_user("dora", "dora-password"));
+        QVERIFY(http_.post(s.account_url() + "?action=login", {{"username", "dora"}, {"password", "dora-password"}})
+                    .value("ok").toBool());
     }
 
     void two_processes_one_database() {

@@ -53,4 +53,8 @@ postgres_cluster::~postgres_cluster() {
 
 QString postgres_cluster::url() const { return QStringLiteral("postgresql://kelvano@127.0.0.1:%1/postgres").arg(port_); }
 
+QString postgres_cluster::socket_url() const {
+    return QStringLiteral("postgresql://kelvano@/postgres?host=%1&port=%2").arg(dir_.path()).arg(port_);
+}
+
 } // namespace test_support

@@ -18,6 +18,8 @@ class postgres_cluster {
     QString error() const { return error_; }
     // postgresql://kelvano@127.0.0.1:PORT/postgres
     QString url() const;
+    // The same cluster through its Unix socket: postgresql://kelvano@/postgres?host=FOLDER&port=PORT
+    QString socket_url() const;
     static QString bin_dir();
 
   private:
