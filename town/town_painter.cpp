@@ -441,9 +441,9 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
     const figure_image *f = figures_.find(key);
     double scale = key.scale;
     if (!f) {
-        // When this frame has made enough figures, the same sprite at the size it had last stands in:
-        // a step of a pose or a pixel of height, caught up a frame later, instead of a frame that stalls.
-        const sprite_id id{key.sheet, key.region, key.mirrored, key.shadow_high > 0};
+        // When this frame has made enough figures, the last one made from the same sheet stands in: a
+        // step of a pose or a pixel of height, caught up a frame later, instead of a frame that stalls.
+        const sprite_id id{key.sheet, key.sheet ? QRect() : key.region, false, key.shadow_high > 0};
         const auto last = latest_.constFind(id);
         // Only a figure within a few pixels of the right height may stand in; a new scene's sizes are
         // always made.
