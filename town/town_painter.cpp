@@ -443,14 +443,14 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
     if (!f) {
         // When this frame has made enough figures, the last one made from the same sheet stands in: a
         // step of a pose or a pixel of height, caught up a frame later, instead of a frame that stalls.
-        const sprite_id id{key.sheet, key.sheet ? QRect() : key.region, false, key.shadow_high > 0};
+        const sprite_id id{key.sheet, key.sheet ? QRect() : key.region, key.mirrored, key.shadow_high > 0};
         const auto last = latest_.constFind(id);
         // Only a figure within a few pixels of the right height may stand in; a new scene's sizes are
         // always made.
         const bool close = last != latest_.constEnd() && last->scale == key.scale &&
                            std::abs(last->pixels.height() - key.pixels.height()) <= 6 &&
                            std::abs(last->shadow_high - key.shadow_high) <= 6;
-        if (making_ns_ > MAKING_BUDGET_NS && close && (f = figures_.find(*last))) {
+        if (in_frame_ && making_ns_ > MAKING_BUDGET_NS && close && (f = figures_.find(*last))) {
             scale = last->scale;
         } else {
             QElapsedTimer clock;
@@ -715,6 +715,7 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
     making_ns_ = 0;
+    in_frame_ = true;
     prefetch_chapter(content::chapter());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -725,6 +726,7 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     else
         draw_street(painter, town);
     painter.restore();
+    in_frame_ = false;
     figures_.end_frame();
     tags_.end_frame();
 }

@@ -157,4 +157,5 @@ class town_painter {
     QHash<sprite_id, figure_key> latest_; // the key each sprite was last made with
     static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
     qint64 making_ns_ = 0; // spent making figures in this frame
+    bool in_frame_ = false; // within paint(): only a whole frame has a budget
 };
