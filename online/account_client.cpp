@@ -492,11 +492,10 @@ void account_client::clear_session() {
 void account_client::load_queue() {
     queue_ = {};
     if (pending_path_.isEmpty()) return;
-    QFile file(pending_path_);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
-    const QByteArray text = file.readAll();
-    file.close();
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    if (!QFileInfo::exists(pending_path_)) return;
+    // Read without blocking: a FIFO or a folder under the file's name is no queue, never a hang.
+    const std::optional<QByteArray> text = durable_file::read(pending_path_);
+    const QJsonDocument doc = text ? QJsonDocument::fromJson(*text) : QJsonDocument();
     if (doc.isArray()) {
         queue_ = doc.array();
         return;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace durable_file {
 
@@ -10,5 +11,9 @@ namespace durable_file {
 // never followed), flushes it to disk, renames it over path and flushes the folder. The folder must
 // exist. False when any step fails; the old file then stays as it was and no ".tmp" is left.
 bool write(const QString &path, const QByteArray &data);
+
+// The whole of a regular file; nothing when it is missing, unreadable or not a regular file (a FIFO,
+// a folder, a device). Never blocks on what lies under the name.
+std::optional<QByteArray> read(const QString &path);
 
 } // namespace durable_file

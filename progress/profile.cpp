@@ -17,11 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -185,38 +182,11 @@ bool profile::store() {
     return true;
 }
 
-namespace {
-// The whole save file, or nothing when it is not a regular file that can be read. Opened without
-// blocking, so a FIFO or a device under the save's name cannot hold the start-up.
-std::optional<QByteArray> read_regular_file(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, n);
-    }
-    ::close(fd);
-    return text;
-}
-} // namespace
-
 bool profile::restore() {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    const std::optional<QByteArray> text = read_regular_file(path);
+    // Opened without blocking: a FIFO or a device under the save's name cannot hold the start-up.
+    const std::optional<QByteArray> text = durable_file::read(path);
     if (!text) {
         load_warning = true;
         aside_pending_ = true;

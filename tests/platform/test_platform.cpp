@@ -1,4 +1,5 @@
 // The platform host, the resource tree with mounted packs, and the zip writer behind the packs.
+#include "platform/durable_file.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
 #include "tests/support/test_support.h"
@@ -6,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using test_support::write_file;
 
@@ -79,6 +81,46 @@ class test_platform : public QObject {
         QVERIFY(!resource_tree::exists("data/list.json"));
         QVERIFY(resource_tree::mounted_packs().isEmpty());
         resource_tree::shutdown();
+    }
+
+    void durable_read_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readable");
+        QTest::addRow("regular file") << "file" << true;
+        QTest::addRow("link to a regular file") << "link" << true;
+        QTest::addRow("missing") << "missing" << false;
+        QTest::addRow("FIFO without a writer") << "fifo" << false;
+        QTest::addRow("folder") << "folder" << false;
+    }
+    void durable_read() {
+        QFETCH(QString, kind);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("queue.json");
+        write_file(dir.filePath("real.json"), "[1]");
+        if (kind == "file") write_file(path, "[1]");
+        else if (kind == "link") QVERIFY(QFile::link(dir.filePath("real.json"), path));
+        else if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (kind == "folder") QVERIFY(QDir().mkpath(path));
+        // A plain open of a FIFO with no writer would wait for ever.
+        const std::optional<QByteArray> text = durable_file::read(path);
+        QCOMPARE(text.has_value(), readable);
+        if (readable) QCOMPARE(*text, QByteArray("[1]"));
+    }
+
+    void durable_write_never_follows_a_link() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("save.json");
+        write_file(dir.filePath("elsewhere"), "keep");
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), path + ".tmp"));
+        QVERIFY(durable_file::write(path, "new"));
+        QCOMPARE(test_support::read_file(dir.filePath("elsewhere")), QByteArray("keep"));
+        QCOMPARE(test_support::read_file(path), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(path + ".tmp"));
+        // A failed rename (a folder in the way) leaves no temporary file either.
+        QVERIFY(QDir().mkpath(dir.filePath("folder.json")));
+        QVERIFY(!durable_file::write(dir.filePath("folder.json"), "x"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("folder.json.tmp")));
     }
 
     void zip_is_deterministic() {
