@@ -1,16 +1,10 @@
-// MP3 decoding with libmpg123 and playback through a QAudioSink, or through a null sink when
-// the machine has no audio device.
+// MP3 decoding with libmpg123; the sequence of lines, played through the audio output.
 #include "activities/speech.h"
 
 #include "content/language_catalog.h"
 #include "content/module_manager.h"
 #include "platform/resource_tree.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
@@ -18,9 +12,6 @@
 #include <mpg123.h>
 
 namespace {
-
-// A device that stops pulling without reporting idle must not hold the sequence up forever.
-constexpr double device_grace_seconds = 2.0;
 
 struct mpg123_closer {
     void operator()(mpg123_handle *h) const {
@@ -50,54 +41,7 @@ struct memory_reader {
     }
 };
 
-// Resamples and remixes 16-bit audio into a format the device accepts.
-QByteArray convert(const pcm_audio &in, const QAudioFormat &to) {
-    const auto *src = reinterpret_cast<const qint16 *>(in.samples.constData());
-    const qsizetype frames_in = in.samples.size() / qsizetype(sizeof(qint16) * in.channels);
-    const int channels_out = to.channelCount();
-    const qsizetype frames_out = qsizetype(double(frames_in) * to.sampleRate() / in.rate);
-    QByteArray out(frames_out * channels_out * to.bytesPerSample(), Qt::Uninitialized);
-    char *dst = out.data();
-    auto sample_at = [&](qsizetype frame, int channel) -> float {
-        frame = std::clamp<qsizetype>(frame, 0, frames_in - 1);
-        if (in.channels == 1) return src[frame];
-        if (channels_out == 1) return (src[frame * in.channels] + src[frame * in.channels + 1]) / 2.0f;
-        return channel < in.channels ? src[frame * in.channels + channel] : 0.0f;
-    };
-    for (qsizetype f = 0; f < frames_out; ++f) {
-        const double pos = double(f) * in.rate / to.sampleRate();
-        const auto base = qsizetype(pos);
-        const float frac = float(pos - double(base));
-        for (int c = 0; c < channels_out; ++c) {
-            const float v = sample_at(base, c) * (1 - frac) + sample_at(base + 1, c) * frac; // -32768..32767
-            switch (to.sampleFormat()) {
-            case QAudioFormat::UInt8:
-                *reinterpret_cast<quint8 *>(dst) = quint8(int(v / 256) + 128);
-                break;
-            case QAudioFormat::Int16:
-                *reinterpret_cast<qint16 *>(dst) = qint16(v);
-                break;
-            case QAudioFormat::Int32:
-                *reinterpret_cast<qint32 *>(dst) = qint32(v * 65536);
-                break;
-            case QAudioFormat::Float:
-                *reinterpret_cast<float *>(dst) = v / 32768.0f;
-                break;
-            default:
-                break;
-            }
-            dst += to.bytesPerSample();
-        }
-    }
-    return out;
-}
-
 } // namespace
-
-double pcm_audio::seconds() const {
-    if (rate <= 0 || channels <= 0) return 0;
-    return double(samples.size()) / (double(sizeof(qint16)) * channels * rate);
-}
 
 std::optional<pcm_audio> decode_mp3(const QByteArray &bytes) {
     static const int init = mpg123_init();
@@ -143,75 +87,8 @@ std::optional<pcm_audio> decode_mp3(const QByteArray &bytes) {
     return out;
 }
 
-// The audio output: one stream at a time into the default device, when there is one.
-class speech::output {
-  public:
-    explicit output(output_mode mode) : mode_(mode) {}
-    ~output() { stop(); }
-
-    // Starts the stream; false when it goes to the null sink.
-    bool start(const pcm_audio &audio, double volume) {
-        stop();
-        if (mode_ == output_mode::null_sink) return false;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return false;
-        QAudioFormat format;
-        format.setSampleRate(audio.rate);
-        format.setChannelCount(audio.channels);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (device.isFormatSupported(format)) {
-            data_ = audio.samples;
-        } else {
-            format = device.preferredFormat();
-            if (!format.isValid()) return false;
-            data_ = convert(audio, format);
-        }
-        if (!sink_ || sink_format_ != format || sink_device_ != device) {
-            sink_ = std::make_unique<QAudioSink>(device, format);
-            sink_format_ = format;
-            sink_device_ = device;
-        }
-        buffer_.setBuffer(&data_);
-        buffer_.open(QIODevice::ReadOnly);
-        sink_->setVolume(volume);
-        sink_->start(&buffer_);
-        if (sink_->error() != QAudio::NoError) {
-            stop();
-            return false;
-        }
-        active_ = true;
-        return true;
-    }
-
-    void set_volume(double volume) {
-        if (sink_) sink_->setVolume(volume);
-    }
-
-    // Drops the stream; the sink is kept for the next line.
-    void stop() {
-        if (sink_) sink_->stop();
-        buffer_.close();
-        data_.clear();
-        active_ = false;
-    }
-
-    bool active() const { return active_; }
-    bool drained() const { return active_ && buffer_.atEnd() && sink_->state() == QAudio::IdleState; }
-    bool failed() const {
-        return active_ && sink_->state() == QAudio::StoppedState && sink_->error() != QAudio::NoError;
-    }
-
-  private:
-    output_mode mode_;
-    std::unique_ptr<QAudioSink> sink_;
-    QAudioFormat sink_format_;
-    QAudioDevice sink_device_;
-    QByteArray data_;
-    QBuffer buffer_;
-    bool active_ = false;
-};
-
-speech::speech(output_mode mode, QObject *parent) : QObject(parent), output_(std::make_unique<output>(mode)) {
+speech::speech(output_mode mode, QObject *parent) : QObject(parent), output_(new audio_output(mode, this)) {
+    connect(output_, &audio_output::unavailable, this, &speech::sound_unavailable);
     // Recordings live in the course module; a start-up that mounted it already makes this a no-op.
     module_manager::mount(module_manager::selected_pair());
 }
@@ -221,11 +98,17 @@ speech::~speech() {
 }
 
 bool speech::audible() const {
-    return playing_ && output_->active();
+    return playing_ && output_->on_device();
 }
 
 double speech::gain_db_for(double level) {
     return 20.0 * std::log10(std::max(level, 0.001));
+}
+
+double speech::volume_for(double level) {
+    // The slider's bottom end is silence; above it the gain follows the decibel mapping.
+    if (!(level > 0)) return 0;
+    return std::pow(10.0, gain_db_for(level) / 20.0);
 }
 
 void speech::play_lines(const QStringList &paths) {
@@ -253,7 +136,9 @@ void speech::correct_exchange(const QString &venue, int step, int avatar) {
 void speech::stop() {
     ++generation_;
     queue_.clear();
-    go_idle();
+    output_->stop();
+    playing_ = false;
+    current_.clear();
 }
 
 void speech::set_enabled(bool value) {
@@ -264,58 +149,48 @@ void speech::set_enabled(bool value) {
 void speech::set_level(double value) {
     if (std::isnan(value)) return; // keeps the current level
     level_ = std::clamp(value, 0.0, 1.0);
-    output_->set_volume(std::max(level_, 0.001));
-}
-
-void speech::go_idle() {
-    output_->stop();
-    playing_ = false;
-    current_.clear();
-    length_ = elapsed_ = 0;
+    output_->set_volume(volume());
 }
 
 void speech::advance() {
-    if (queue_.isEmpty()) {
-        go_idle();
-        emit line_finished();
+    playing_ = false;
+    current_.clear();
+    for (;;) {
+        if (queue_.isEmpty()) {
+            emit line_finished();
+            return;
+        }
+        const QString path = queue_.takeFirst();
+        if (!resource_tree::exists(path)) {
+            qWarning().noquote() << "Missing speech recording: " + path;
+            return;
+        }
+        bool ok = false;
+        const QByteArray bytes = resource_tree::read(path, &ok);
+        const std::optional<pcm_audio> audio = ok ? decode_mp3(bytes) : std::nullopt;
+        if (!audio) {
+            // A broken file ends the sequence like a missing one: the screen carries on.
+            qWarning().noquote() << "Unreadable speech recording: " + path;
+            return;
+        }
+        // A line no output can play is not heard, so it neither counts nor holds anyone up.
+        if (!output_->start(*audio, volume())) continue;
+        play_counts_[path] += 1;
+        current_ = path;
+        playing_ = true;
+        emit line_started(path);
         return;
     }
-    const QString path = queue_.takeFirst();
-    go_idle();
-    if (!resource_tree::exists(path)) {
-        qWarning().noquote() << "Missing speech recording: " + path;
-        return;
-    }
-    bool ok = false;
-    const QByteArray bytes = resource_tree::read(path, &ok);
-    const std::optional<pcm_audio> audio = ok ? decode_mp3(bytes) : std::nullopt;
-    if (!audio) {
-        // A broken file ends the sequence like a missing one: the screen carries on.
-        qWarning().noquote() << "Unreadable speech recording: " + path;
-        return;
-    }
-    output_->start(*audio, std::pow(10.0, gain_db() / 20.0));
-    play_counts_[path] += 1;
-    current_ = path;
-    length_ = audio->seconds();
-    elapsed_ = 0;
-    playing_ = true;
-    emit line_started(path);
 }
 
 void speech::tick(double dt) {
-    if (!playing_ || !(dt > 0)) return;
-    elapsed_ += dt;
-    for (;;) {
-        const bool on_device = output_->active() && !output_->failed();
-        const bool done = on_device ? output_->drained() || elapsed_ >= length_ + device_grace_seconds
-                                    : elapsed_ >= length_;
-        if (!done) return;
-        // Without a device the clock is exact, so the rest of the tick belongs to the next line.
-        const double carry = on_device ? 0.0 : elapsed_ - length_;
+    if (!(dt > 0)) return;
+    audio_output::progress p = output_->tick(dt);
+    while (playing_ && p.ended) {
         const quint64 before = generation_;
         advance();
         if (generation_ != before || !playing_) return;
-        elapsed_ = carry;
+        // Without a device the clock is exact, so the rest of the tick belongs to the next line.
+        p = output_->tick(p.left);
     }
 }

@@ -2,21 +2,14 @@
 // module, one after the other, at the learner's loudness.
 #pragma once
 
+#include "activities/audio_output.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <optional>
-
-// Decoded audio: interleaved signed 16-bit samples.
-struct pcm_audio {
-    QByteArray samples;
-    int rate = 0;
-    int channels = 0;
-    double seconds() const;
-};
 
 // Decodes a whole MP3 stream; nothing when the bytes hold no audio.
 std::optional<pcm_audio> decode_mp3(const QByteArray &bytes);
@@ -24,10 +17,9 @@ std::optional<pcm_audio> decode_mp3(const QByteArray &bytes);
 class speech : public QObject {
     Q_OBJECT
   public:
-    enum class output_mode {
-        automatic, // the default audio device, or a null sink when there is none
-        null_sink, // never opens a device; lines last their decoded length
-    };
+    // automatic: the default audio device, and nothing heard without one; null_sink: never opens
+    // a device, lines last their decoded length.
+    using output_mode = audio_output::mode;
 
     explicit speech(output_mode mode = output_mode::automatic, QObject *parent = nullptr);
     ~speech() override;
@@ -47,9 +39,14 @@ class speech : public QObject {
     bool playing() const { return playing_; }
     // Whether the current line goes to an audio device (false: the null sink).
     bool audible() const;
-    // Gain of the output in decibels, as applied to the line playing now.
+    // Whether lines can be heard: false from the first line that found no output until one plays.
+    bool sound_available() const { return output_->available(); }
+    // Gain of the output in decibels for the level (-60 dB at the floor of 0.001).
     double gain_db() const { return gain_db_for(level_); }
     static double gain_db_for(double level);
+    // The linear volume given to the output: the gain's, except that level 0 is silence.
+    double volume() const { return volume_for(level_); }
+    static double volume_for(double level);
 
     void play_lines(const QStringList &paths);
     void prompt_line(const QString &venue, int step);
@@ -65,16 +62,16 @@ class speech : public QObject {
 
   signals:
     void line_started(const QString &path);
-    // A sequence played to its end; not raised on stop, replacement or a missing file.
+    // A sequence played to its end; not raised on stop, replacement or a missing file. Lines that
+    // no output can play are passed over at once, so a sequence without sound ends at once.
     void line_finished();
+    // Sound has become unavailable (no output, the sound server gone); raised once per loss.
+    void sound_unavailable();
 
   private:
-    class output;
-
     void advance();
-    void go_idle();
 
-    std::unique_ptr<output> output_;
+    audio_output *output_;
     QStringList queue_;
     bool enabled_ = true;
     double level_ = 0.85;
@@ -82,8 +79,6 @@ class speech : public QObject {
 
     QString current_;
     bool playing_ = false;
-    double length_ = 0;
-    double elapsed_ = 0;
     // Bumped by every stop, so a tick notices when an event handler restarted the player.
     quint64 generation_ = 0;
 };

@@ -46,11 +46,12 @@ main_v2::~main_v2() {
     if (view_) view_->removeEventFilter(this);
 }
 
-main_v2 *main_v2::show_on(::stage &view, const platform::host &host) {
+main_v2 *main_v2::show_on(::stage &view, const platform::host &host, audio_output::mode sound) {
     auto *root = new main_v2(host, &view);
+    root->sound_output = sound;
     // Queued: the old root finishes the event that asked for the restart before it goes.
     connect(
-        root, &main_v2::restart_requested, &view, [&view, host] { show_on(view, host); },
+        root, &main_v2::restart_requested, &view, [&view, host, sound] { show_on(view, host, sound); },
         Qt::QueuedConnection);
     view.set_root(root);
     root->start();
@@ -87,7 +88,7 @@ void main_v2::start() {
     setStyleSheet(make_theme(RAISED_FONT_SIZE));
     setFont(ui_font::sized(RAISED_FONT_SIZE));
 
-    voice = new speech(speech::output_mode::automatic, this);
+    voice = new speech(sound_output, this);
     voice->set_enabled(profile->speech_enabled);
     voice->learning_language = profile->learning_language;
     voice->set_level(profile->speech_level);
@@ -95,6 +96,12 @@ void main_v2::start() {
         if (next_button) next_button->setEnabled(true);
     });
     connect(voice, &speech::line_started, this, [this] { refresh_listen_buttons(); });
+    // Once per loss of sound; the lines that follow pass silently until an output plays again.
+    connect(voice, &speech::sound_unavailable, this, [this] {
+        notify(t(QStringLiteral("Ses kullanılamıyor: ses çıkışı yok. Oyun sessiz devam ediyor."),
+                 QStringLiteral(
+                     "Sound is unavailable: there is no audio output. The game goes on without sound.")));
+    });
 
     painter = &painter_;
     painter_.load();

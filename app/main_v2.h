@@ -10,6 +10,7 @@
 // as they come.
 #pragma once
 
+#include "activities/audio_output.h"
 #include "activities/discovery_ui.h"
 #include "activities/word_screens.h"
 #include "app/main.h"
@@ -34,11 +35,15 @@ class main_v2 : public main {
 
     // Puts a new root on the stage and starts it; when the root asks for a restart (the missing
     // module has been installed) a fresh root replaces it and runs the whole start-up again.
-    static main_v2 *show_on(::stage &view, const platform::host &host);
+    // Tests that follow which lines play pass the null sink.
+    static main_v2 *show_on(::stage &view, const platform::host &host,
+                            audio_output::mode sound = audio_output::mode::automatic);
     ~main_v2() override;
 
     // The start-up sequence; the frame loop runs from then on.
     void start();
+    // Where the speech player sends its lines (read by start()).
+    audio_output::mode sound_output = audio_output::mode::automatic;
 
     // One frame (the order is listed above). Tests call it with chosen dts instead of waiting.
     void tick(double dt);

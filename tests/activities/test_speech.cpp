@@ -1,4 +1,5 @@
-// The speech player on the null sink: sequences, events, play counts, gain and the switch.
+// The speech player on the null sink: sequences, events, play counts, gain and the switch; and
+// without any sound device.
 #include "activities/speech.h"
 #include "platform/resource_tree.h"
 
@@ -55,7 +56,7 @@ class test_speech : public QObject {
     void init() {
         // Nothing but the warnings a test expects may reach the log (the audio system's own
         // notes, which depend on the machine, aside).
-        if (QByteArray(QTest::currentTestFunction()) != "default_output_runs_on_with_or_without_a_device")
+        if (QByteArray(QTest::currentTestFunction()) != "without_a_sound_device_nothing_waits_on_a_line")
             QTest::failOnWarning(QRegularExpression(".*"));
     }
 
@@ -232,23 +233,28 @@ class test_speech : public QObject {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("level");
         QTest::addColumn<double>("db");
-        QTest::addRow("full") << 1.0 << 1.0 << 0.0;
-        QTest::addRow("default") << 0.85 << 0.85 << -1.41;
-        QTest::addRow("half") << 0.5 << 0.5 << -6.02;
-        QTest::addRow("tenth") << 0.1 << 0.1 << -20.0;
-        QTest::addRow("above one") << 1.7 << 1.0 << 0.0;
-        QTest::addRow("below zero, held at the floor") << -0.2 << 0.0 << -60.0;
+        QTest::addColumn<double>("volume"); // linear, as the output gets it
+        QTest::addRow("full") << 1.0 << 1.0 << 0.0 << 1.0;
+        QTest::addRow("default") << 0.85 << 0.85 << -1.41 << 0.85;
+        QTest::addRow("half") << 0.5 << 0.5 << -6.02 << 0.5;
+        QTest::addRow("tenth") << 0.1 << 0.1 << -20.0 << 0.1;
+        QTest::addRow("above one") << 1.7 << 1.0 << 0.0 << 1.0;
+        QTest::addRow("quietest step") << 0.05 << 0.05 << -26.02 << 0.05;
+        QTest::addRow("below zero: silence") << -0.2 << 0.0 << -60.0 << 0.0;
+        QTest::addRow("zero: silence") << 0.0 << 0.0 << -60.0 << 0.0;
     }
     void level_is_clamped_and_mapped_to_decibels() {
         QFETCH(double, value);
         QFETCH(double, level);
         QFETCH(double, db);
+        QFETCH(double, volume);
         speech s(speech::output_mode::null_sink);
         QCOMPARE(s.level(), 0.85);
         s.play_lines({reply()});
         s.set_level(value);
         QCOMPARE(s.level(), level);
         QVERIFY2(std::abs(s.gain_db() - db) < 0.005, qPrintable(QString::number(s.gain_db())));
+        QVERIFY2(std::abs(s.volume() - volume) < 1e-9, qPrintable(QString::number(s.volume())));
         QVERIFY(s.playing()); // a level change never interrupts the line
     }
 
@@ -315,16 +321,31 @@ class test_speech : public QObject {
         QCOMPARE(finished, 2);
     }
 
-    void default_output_runs_on_with_or_without_a_device() {
+    void without_a_sound_device_nothing_waits_on_a_line() {
+        // The suite reaches no sound server (tests/CMakeLists.txt), as on a machine without sound.
         speech s;
         QSignalSpy starts(&s, &speech::line_started);
         QSignalSpy finishes(&s, &speech::line_finished);
+        QSignalSpy unavailable(&s, &speech::sound_unavailable);
         s.play_lines({say(), reply()});
-        // A device ends a line when drained; without one (or when it stalls) the clock does.
-        s.tick(10);
-        s.tick(10);
-        QCOMPARE(started(starts), (QStringList{say(), reply()}));
+        // Lines that cannot be heard are neither played nor counted, and the sequence ends at once.
+        QVERIFY(!s.playing());
+        QCOMPARE(starts.size(), 0);
         QCOMPARE(finishes.size(), 1);
+        QCOMPARE(s.play_count(say()), 0);
+        QVERIFY(!s.sound_available());
+        QCOMPARE(unavailable.size(), 1);
+        // Said once, however many lines follow.
+        s.replay(say());
+        s.correct_exchange("bakery", 0, 4);
+        QCOMPARE(finishes.size(), 3);
+        QCOMPARE(unavailable.size(), 1);
+        // A missing recording is still reported, and still ends the sequence without an event.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Missing speech recording: " + dir + "nothing.mp3"));
+        s.play_lines({say(), dir + "nothing.mp3", reply()});
+        QCOMPARE(finishes.size(), 3);
+        s.tick(5);
+        QCOMPARE(starts.size(), 0);
     }
 
     void plays_a_spoken_recording() {

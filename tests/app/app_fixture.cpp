@@ -43,7 +43,7 @@ game::game(options opts) {
     view = std::make_unique<stage>();
     view->resize(1600, 900);
     view->show();
-    root = main_v2::show_on(*view, host);
+    root = main_v2::show_on(*view, host, opts.sound);
     root->set_frame_loop(false);
 }
 

@@ -18,6 +18,9 @@ struct options {
     bool course = true;       // mount the fixture course
     bool recordings = true;   // a few recordings of the market's lines
     QByteArray saved_profile; // written as profile.json before start when not empty
+    // Lines last their length on the frame clock, so tests see what plays; automatic is a
+    // machine without sound (the suite reaches no sound server).
+    audio_output::mode sound = audio_output::mode::null_sink;
 };
 
 class game {

@@ -46,6 +46,8 @@ class built_game {
         }
         view.resize(1600, 900);
         root = new main_v2(host, &view);
+        // Lines last their length on the frame clock, so tests see what plays.
+        root->sound_output = audio_output::mode::null_sink;
         view.set_root(root);
         view.show();
         root->start();

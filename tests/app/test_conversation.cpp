@@ -260,6 +260,29 @@ class test_conversation : public QObject {
         QCOMPARE(r.voice->play_count(QStringLiteral("modules/en-tr/speech/market_0_answer_female.mp3")), 1);
     }
 
+    void without_sound_it_is_said_once_and_nothing_waits() {
+        app_test::options machine;
+        machine.sound = audio_output::mode::automatic; // and no sound server in the suite
+        game g(machine);
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
+        const QString unavailable =
+            QStringLiteral("Sound is unavailable: there is no audio output. The game goes on without sound.");
+        QCOMPARE(g.toast(), unavailable);
+        QVERIFY(!r.voice->playing());
+        // Nothing was heard, so nothing reads as heard.
+        QCOMPARE(r.listen_buttons.first().button->text(), QStringLiteral("▶ Listen"));
+        r.listen_buttons.first().button->click();
+        QCOMPARE(r.listen_buttons.first().button->text(), QStringLiteral("▶ Listen"));
+        answer_right(g);
+        QCOMPARE(g.toast(), QStringLiteral("Correct on the first attempt! +10 points"));
+        // The exchange ends at once: the next step is one press away, and no second notice.
+        QVERIFY(!r.voice->playing());
+        QVERIFY(r.next_button && r.next_button->isEnabled());
+        press_next(g);
+        QCOMPARE(r.stage, 1);
+        QCOMPARE(g.toast(), QStringLiteral("Correct on the first attempt! +10 points"));
+    }
+
     void blank_answer_is_no_attempt() {
         game g;
         main_v2 &r = at_venue(g, QStringLiteral("market"));
