@@ -17,6 +17,7 @@
 #include "town/town_widget.h"
 #include "ui/ui_font.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -175,6 +176,24 @@ void main_v2::tick(double dt) {
     emit frame_done();
 }
 
+bool main_v2::takes_key(const QWidget *focus, const QKeyEvent &key) {
+    if (qobject_cast<const QLineEdit *>(focus)) return true;
+    if (!qobject_cast<const QAbstractSlider *>(focus)) return false;
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool main_v2::eventFilter(QObject *watched, QEvent *event) {
     if (watched != view_) return main::eventFilter(watched, event);
     switch (event->type()) {
@@ -184,8 +203,8 @@ bool main_v2::eventFilter(QObject *watched, QEvent *event) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyPress && handle_key(key)) return true;
         if (!town) return false;
-        // Letters typed into a text field are not steps or talk.
-        if (qobject_cast<QLineEdit *>(focusWidget()) && event->type() == QEvent::KeyPress) return false;
+        // Letters typed into a text field are not steps or talk, nor are arrows for a focused slider.
+        if (event->type() == QEvent::KeyPress && takes_key(focusWidget(), *key)) return false;
         const bool taken = town->key_event(*key);
         // The town hears each key once, whether or not its widget has the focus.
         return taken || focusWidget() == canvas_;

@@ -26,6 +26,7 @@ class stage;
 class town_widget;
 class QLabel;
 class QPushButton;
+class QKeyEvent;
 
 class main_v2 : public main {
     Q_OBJECT
@@ -49,6 +50,8 @@ class main_v2 : public main {
     void tick(double dt);
     // Runs the frame loop on a timer near 60 Hz (off in tests that tick by hand).
     void set_frame_loop(bool running);
+    // Whether the focused widget takes a key press itself, so the town does not walk on it.
+    static bool takes_key(const QWidget *focus, const QKeyEvent &key);
 
     void show_missing_module();
     void _trip_finished();

@@ -242,6 +242,31 @@ class test_frame : public QObject {
         QCOMPARE(g.saved().value(QStringLiteral("speech_level")).toDouble(), 0.5);
     }
 
+    void a_focused_volume_slider_takes_the_arrow_keys() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        r.show_tab(QStringLiteral("profile"));
+        QSlider *level = r.findChild<QSlider *>();
+        QVERIFY(level);
+        level->setFocus();
+        QCOMPARE(r.focusWidget(), level);
+        const QPointF start = r.town->player;
+        const int before = level->value();
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right}) {
+            QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(g.view.get(), &down);
+            g.frames(20);
+            QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+            QApplication::sendEvent(g.view.get(), &up);
+        }
+        g.frames(5);
+        // The town heard none of them: the slider moved, the avatar did not.
+        QCOMPARE(level->value(), before - 1);
+        QCOMPARE(r.voice->level(), (before - 1) * 0.05);
+        QCOMPARE(r.town->player, start);
+    }
+
     void failed_save_is_told_and_progress_stays() {
         game g;
         g.enter_town();
