@@ -90,13 +90,6 @@ QImage render(town_painter &painter, const town_v2 &town, QSize size = {1600, 90
     return image;
 }
 
-// A frame once the painter has caught up: figures it had no time for in one frame (a loaded machine)
-// stand in at their last size and are made in the next.
-QImage settled(town_painter &painter, const town_v2 &town) {
-    for (int frame = 0; frame < 3; ++frame) render(painter, town);
-    return render(painter, town);
-}
-
 // The colour halfway up the first keeper.
 QColor keeper_body(const QImage &image, const town_v2 &town) {
     const QPointF keeper = town.npc_positions[0];
@@ -213,6 +206,8 @@ class test_town_painter : public QObject {
 
     void mirrored_poses() {
         picture_tree tree(true);
+        town_painter painter;
+        painter.load();
         struct row {
             int avatar;
             double phase;
@@ -221,10 +216,6 @@ class test_town_painter : public QObject {
         // Avatar 4 walking left: pose "1" is mirrored, pose "0" is not; avatar 31 mirrors every left pose.
         for (row r : {row{4, 1.0, true}, row{4, 0.1, false}, row{4, 0, false}, row{31, 0, true},
                       row{31, 1.2, true}, row{33, 0, false}}) {
-            // A painter of its own for each figure: outside a frame its time for making figures is
-            // never renewed, and a figure it has no time for is lent from another pose.
-            town_painter painter;
-            painter.load();
             QImage image(400, 400, QImage::Format_RGB32);
             image.fill(Qt::black);
             QPainter p(&image);
@@ -246,13 +237,13 @@ class test_town_painter : public QObject {
         const double h = town_v2::world_height(town.player);
         for (int avatar : {4, 20}) {
             town.set_avatar(avatar);
-            const QImage street = settled(painter, town);
+            const QImage street = render(painter, town);
             const double expected = avatar >= 20 ? 0.84 * h : h;
             const int top = sprite_top(street, 790, 300, 700);
             QVERIFY2(std::abs((700 - top) - expected) <= 2, qPrintable(QString::number(top)));
         }
         town.interior = QStringLiteral("market");
-        const QImage inside = settled(painter, town);
+        const QImage inside = render(painter, town);
         const int top = sprite_top(inside, 655, 300, 770);
         QVERIFY2(std::abs((770 - top) - 0.84 * 340) <= 2, qPrintable(QString::number(top)));
     }
