@@ -3,13 +3,12 @@
 
 #include "progress/birth_date.h"
 #include "progress/profile.h"
+#include "service/fields.h"
 #include "service/secrets.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <bit>
-#include <cmath>
 
 namespace service {
 
@@ -25,47 +24,6 @@ const QString OK = QStringLiteral("ok");
 
 QJsonObject storage_failure() { return refusal(QStringLiteral("storage")); }
 
-// Reads typed fields of a body; the first problem becomes the answer.
-class fields {
-  public:
-    explicit fields(const QJsonObject &body) : body_(body) {}
-    std::optional<QJsonObject> problem;
-
-    bool has(const QString &key) const { return body_.contains(key); }
-    QString text(const QString &key, int max_length) {
-        const QJsonValue v = body_.value(key);
-        if (v.isUndefined()) return fail(QStringLiteral("missing_field"), key), QString();
-        if (!v.isString() || v.toString().size() > max_length) return fail(QStringLiteral("invalid_field"), key), QString();
-        return v.toString();
-    }
-    bool flag(const QString &key) {
-        const QJsonValue v = body_.value(key);
-        if (v.isUndefined()) return fail(QStringLiteral("missing_field"), key), false;
-        if (!v.isBool()) return fail(QStringLiteral("invalid_field"), key), false;
-        return v.toBool();
-    }
-    int integer(const QString &key, int low, int high) {
-        const QJsonValue v = body_.value(key);
-        if (v.isUndefined()) return fail(QStringLiteral("missing_field"), key), 0;
-        const double d = v.toDouble(NAN);
-        if (!v.isDouble() || std::floor(d) != d || d < low || d > high) return fail(QStringLiteral("invalid_field"), key), 0;
-        return int(d);
-    }
-
-  private:
-    void fail(const QString &code, const QString &key) {
-        if (!problem) problem = refusal(code, key);
-    }
-    const QJsonObject &body_;
-};
-
-// Event ids are made by the game as 32 hex characters; anything short and plain is taken.
-bool plain_id(const QString &id) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    return re.match(id).hasMatch();
-}
-
-QString name_key(const QString &name) { return name.normalized(QString::NormalizationForm_C).toCaseFolded(); }
 
 bool valid_username(const QString &name) {
     if (name.size() < 3 || name.size() > 32) return false;
@@ -251,14 +209,20 @@ QJsonObject handlers::course(const QString &action, qint64 account, const QJsonO
         {QStringLiteral("leaderboard"), &handlers::leaderboard},
         {QStringLiteral("global_leaderboard"), &handlers::global_leaderboard},
         {QStringLiteral("profile_save"), &handlers::profile_save},
+        {QStringLiteral("room_join"), &handlers::room_join},
+        {QStringLiteral("presence"), &handlers::presence},
+        {QStringLiteral("notices_ack"), &handlers::notices_ack},
+        {QStringLiteral("social_request"), &handlers::social_request},
+        {QStringLiteral("social_reply"), &handlers::social_reply},
+        {QStringLiteral("text_exchange"), &handlers::text_exchange},
+        {QStringLiteral("channel_end"), &handlers::channel_end},
+        {QStringLiteral("room_leave"), &handlers::room_leave},
+        {QStringLiteral("friend_remove"), &handlers::friend_remove},
+        {QStringLiteral("block"), &handlers::block},
+        {QStringLiteral("report"), &handlers::report},
     };
-    // Rooms, presence, requests and the exchanges come later; they are known but not served yet.
-    static const QStringList later = {
-        QStringLiteral("room_join"),     QStringLiteral("presence"),       QStringLiteral("notices_ack"),
-        QStringLiteral("social_request"), QStringLiteral("social_reply"),  QStringLiteral("text_exchange"),
-        QStringLiteral("voice_exchange"), QStringLiteral("channel_end"),   QStringLiteral("room_leave"),
-        QStringLiteral("friend_remove"), QStringLiteral("block"),          QStringLiteral("report"),
-        QStringLiteral("social_profile")};
+    // Voice comes later; it is known but not served yet.
+    static const QStringList later = {QStringLiteral("voice_exchange"), QStringLiteral("social_profile")};
     const auto it = table.constFind(action);
     if (it == table.constEnd() && !later.contains(action)) return refusal(QStringLiteral("unknown_action"));
     if (account <= 0) return refusal(QStringLiteral("login_required"));

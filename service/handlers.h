@@ -20,6 +20,13 @@ struct settings {
     qint64 throttle_window = 15 * 60;       // seconds a throttle lasts after the last failure
     int leaderboard_rows = 50;
     int accounts_per_address_hour = 20;
+    int room_capacity = 30;       // learners in one room
+    qint64 presence_shown = 10;   // seconds a learner stays visible after their last poll
+    qint64 presence_kept = 120;   // seconds before a silent learner leaves the room for good
+    int text_length = 500;        // characters of one message
+    int text_window = 60;         // messages answered at most, and kept with a report
+    int text_burst = 5;           // messages one sender may send ...
+    qint64 text_burst_window = 5; // ... within this many seconds
 };
 
 // A sign-in between its two halves: the slow password check runs off the main thread.
@@ -64,12 +71,44 @@ class handlers {
     QJsonObject global_leaderboard(qint64 account, const QJsonObject &body);
     QJsonObject profile_save(qint64 account, const QJsonObject &body);
 
+    // Rooms, requests, channels and text (social.cpp).
+    QJsonObject room_join(qint64 account, const QJsonObject &body);
+    QJsonObject presence(qint64 account, const QJsonObject &body);
+    QJsonObject notices_ack(qint64 account, const QJsonObject &body);
+    QJsonObject social_request(qint64 account, const QJsonObject &body);
+    QJsonObject social_reply(qint64 account, const QJsonObject &body);
+    QJsonObject text_exchange(qint64 account, const QJsonObject &body);
+    QJsonObject channel_end(qint64 account, const QJsonObject &body);
+    QJsonObject room_leave(qint64 account, const QJsonObject &body);
+    QJsonObject friend_remove(qint64 account, const QJsonObject &body);
+    QJsonObject block(qint64 account, const QJsonObject &body);
+    QJsonObject report(qint64 account, const QJsonObject &body);
+
+    // The management's side (command line).
+    static bool set_teacher(store &db, const QString &username, bool teacher);
+    static QString list_reports(store &db);
+
     QJsonArray ranking(int limit);
     QString today() const;
     const settings &config() const { return settings_; }
     QString course_pair() const { return course_.pair(); }
 
   private:
+    struct member {
+        qint64 id = 0;
+        QString username;
+        bool youth = true; // no birth date yet counts as young
+        bool teacher = false;
+    };
+    std::optional<member> member_of(qint64 account);
+    bool may_meet(const member &a, const member &b) const;
+    bool blocked_between(qint64 a, qint64 b);
+    bool friends(qint64 a, qint64 b);
+    bool same_room(qint64 a, qint64 b);
+    bool close_channels(qint64 account, qint64 other = 0);
+    void purge_presence();
+    QJsonArray channel_messages(const QString &channel, qint64 after, int limit);
+
     using event_handler = std::function<QJsonObject(qint64, const QJsonObject &)>;
     // Exactly once per (account, event_id): a repeat answers as the first time did.
     QJsonObject progress_event(const QString &action, qint64 account, const QJsonObject &body,

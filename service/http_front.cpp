@@ -38,7 +38,12 @@ status status_for(const QJsonObject &answer) {
     if (e == QLatin1String("storage")) return status::InternalServerError;
     if (e == QLatin1String("unknown_round") || e == QLatin1String("birth_date_locked") ||
         e == QLatin1String("chapter_locked") || e == QLatin1String("username_taken") ||
-        e == QLatin1String("event_id_reused"))
+        e == QLatin1String("event_id_reused") || e == QLatin1String("room_full") ||
+        e == QLatin1String("room_forbidden") || e == QLatin1String("not_in_room") ||
+        e == QLatin1String("not_in_channel") || e == QLatin1String("channel_open") ||
+        e == QLatin1String("channel_closed") || e == QLatin1String("blocked") ||
+        e == QLatin1String("not_friends") || e == QLatin1String("not_your_request") ||
+        e == QLatin1String("unknown_request"))
         return status::Conflict;
     return status::BadRequest;
 }

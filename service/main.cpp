@@ -1,8 +1,10 @@
 // kelvano-service: the course service the online game talks to.
 //   kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]
-//                         [--pack FILE] [--content-revision N]
+//                         [--pack FILE] [--content-revision N] [--room-capacity N]
 //   kelvano-service add-user --data DIR [--db URL] NAME      (password on standard input)
 //   kelvano-service migrate --data DIR [--db URL]
+//   kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME
+//   kelvano-service reports --data DIR [--db URL]
 #include "service/course_book.h"
 #include "service/handlers.h"
 #include "service/http_front.h"
@@ -25,9 +27,11 @@ int usage() {
     std::fprintf(stderr,
                  "usage:\n"
                  "  kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]\n"
-                 "                        [--pack FILE] [--content-revision N]\n"
+                 "                        [--pack FILE] [--content-revision N] [--room-capacity N]\n"
                  "  kelvano-service add-user --data DIR [--db URL] NAME   (password on standard input)\n"
-                 "  kelvano-service migrate --data DIR [--db URL]\n");
+                 "  kelvano-service migrate --data DIR [--db URL]\n"
+                 "  kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME\n"
+                 "  kelvano-service reports --data DIR [--db URL]\n");
     return 2;
 }
 
@@ -38,8 +42,9 @@ int fail(const QString &why) {
 
 struct options {
     QString command, data, listen, db, cert, key, pack, name;
-    bool plain_http = false;
+    bool plain_http = false, remove = false;
     int content_revision = 8;
+    int room_capacity = 30;
     bool bad = false;
 };
 
@@ -63,6 +68,14 @@ options parse(const QStringList &args) {
         else if (a == QLatin1String("--key")) value(&o.key);
         else if (a == QLatin1String("--pack")) value(&o.pack);
         else if (a == QLatin1String("--plain-http")) o.plain_http = true;
+        else if (a == QLatin1String("--remove")) o.remove = true;
+        else if (a == QLatin1String("--room-capacity")) {
+            QString n;
+            value(&n);
+            bool ok = false;
+            o.room_capacity = n.toInt(&ok);
+            if (!ok || o.room_capacity < 1 || o.room_capacity > 10000) o.bad = true;
+        }
         else if (a == QLatin1String("--content-revision")) {
             QString n;
             value(&n);
@@ -128,6 +141,7 @@ int serve(const options &o) {
     if (!db) return fail(error);
     service::settings s;
     s.content_revision = o.content_revision;
+    s.room_capacity = o.room_capacity;
     service::handlers handlers(*db, *course, s);
     service::http_front front(handlers, *db);
     const quint16 bound = front.listen(address, port, tls, &error);
@@ -166,6 +180,25 @@ int migrate(const options &o) {
     return 0;
 }
 
+// The management marks an adult account that may enter youth rooms.
+int set_teacher(const options &o) {
+    if (o.name.isEmpty()) return usage();
+    QString error;
+    auto db = open_store(o, &error);
+    if (!db) return fail(error);
+    if (!service::handlers::set_teacher(*db, o.name, !o.remove)) return fail(QStringLiteral("no account named ") + o.name);
+    std::printf("%s is %s\n", qPrintable(o.name), o.remove ? "no longer a teacher" : "an approved teacher");
+    return 0;
+}
+
+int reports(const options &o) {
+    QString error;
+    auto db = open_store(o, &error);
+    if (!db) return fail(error);
+    std::fputs(service::handlers::list_reports(*db).toUtf8().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -176,5 +209,7 @@ int main(int argc, char **argv) {
     if (o.command == QLatin1String("serve")) return serve(o);
     if (o.command == QLatin1String("add-user")) return add_user(o);
     if (o.command == QLatin1String("migrate")) return migrate(o);
+    if (o.command == QLatin1String("set-teacher")) return set_teacher(o);
+    if (o.command == QLatin1String("reports")) return reports(o);
     return usage();
 }

@@ -51,6 +51,37 @@ const std::vector<migration> &migrations() {
              "CREATE TABLE login_failures (scope TEXT NOT NULL, key TEXT NOT NULL, failures INTEGER NOT NULL,"
              " last_at BIGINT NOT NULL, PRIMARY KEY (scope, key))",
          }},
+        {2,
+         {
+             // A learner's place in a room; a row that is not refreshed stops showing, then goes.
+             "CREATE TABLE presence (account_id BIGINT PRIMARY KEY, chapter INTEGER NOT NULL, cohort TEXT NOT NULL,"
+             " room INTEGER NOT NULL, x DOUBLE PRECISION NOT NULL DEFAULT 0, y DOUBLE PRECISION NOT NULL DEFAULT 0,"
+             " fx DOUBLE PRECISION NOT NULL DEFAULT 0, fy DOUBLE PRECISION NOT NULL DEFAULT 0,"
+             " has_facing INTEGER NOT NULL DEFAULT 0, placed INTEGER NOT NULL DEFAULT 0,"
+             " seen_at BIGINT NOT NULL, joined_at BIGINT NOT NULL)",
+             "CREATE INDEX presence_by_room ON presence (chapter, cohort, room, seen_at)",
+             "CREATE INDEX presence_by_seen ON presence (seen_at)",
+             "CREATE TABLE social_requests (id {serial}, sender BIGINT NOT NULL, target BIGINT NOT NULL,"
+             " kind TEXT NOT NULL, created_at BIGINT NOT NULL, UNIQUE (sender, target, kind))",
+             "CREATE INDEX social_requests_by_target ON social_requests (target)",
+             "CREATE TABLE friends (account_id BIGINT NOT NULL, friend_id BIGINT NOT NULL, since BIGINT NOT NULL,"
+             " PRIMARY KEY (account_id, friend_id))",
+             "CREATE TABLE blocks (account_id BIGINT NOT NULL, blocked_id BIGINT NOT NULL, created_at BIGINT NOT NULL,"
+             " PRIMARY KEY (account_id, blocked_id))",
+             "CREATE TABLE channels (id TEXT PRIMARY KEY, kind TEXT NOT NULL, a BIGINT NOT NULL, b BIGINT NOT NULL,"
+             " opened_at BIGINT NOT NULL, closed_at BIGINT NOT NULL DEFAULT 0, last_message BIGINT NOT NULL DEFAULT 0)",
+             "CREATE INDEX channels_by_a ON channels (a, closed_at)",
+             "CREATE INDEX channels_by_b ON channels (b, closed_at)",
+             "CREATE TABLE messages (channel_id TEXT NOT NULL, id BIGINT NOT NULL, sender BIGINT NOT NULL,"
+             " text TEXT NOT NULL, nonce TEXT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (channel_id, id))",
+             "CREATE INDEX messages_by_nonce ON messages (channel_id, sender, nonce)",
+             "CREATE INDEX messages_by_sender ON messages (sender, created_at)",
+             "CREATE TABLE notices (id {serial}, account_id BIGINT NOT NULL, kind TEXT NOT NULL, other_id BIGINT NOT NULL,"
+             " created_at BIGINT NOT NULL, read_at BIGINT NOT NULL DEFAULT 0)",
+             "CREATE INDEX notices_by_account ON notices (account_id, read_at)",
+             "CREATE TABLE reports (id {serial}, reporter BIGINT NOT NULL, target BIGINT NOT NULL, reason TEXT NOT NULL,"
+             " channel_id TEXT NOT NULL, messages TEXT NOT NULL, created_at BIGINT NOT NULL)",
+         }},
     };
     return list;
 }
@@ -59,6 +90,7 @@ class sqlite_store final : public store {
   public:
     explicit sqlite_store(const QString &c) : store(kind::sqlite, c) {}
     bool lock_account(qint64) override { return true; } // BEGIN IMMEDIATE already holds the file
+    bool lock_key(qint64) override { return true; }
   protected:
     bool begin() override { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
     bool lock_migrations() override { return true; }
@@ -71,6 +103,7 @@ class postgresql_store final : public store {
     bool lock_account(qint64 id) override {
         return exec(QStringLiteral("SELECT id FROM accounts WHERE id = ? FOR UPDATE"), {id});
     }
+    bool lock_key(qint64 key) override { return exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key}); }
 
   protected:
     bool begin() override { return exec(QStringLiteral("BEGIN")); }

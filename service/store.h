@@ -48,6 +48,8 @@ class store {
     bool in_batch() const { return batch_; }
     // Inside a transaction: serialises writers of one account across service processes.
     virtual bool lock_account(qint64 id) = 0;
+    // Inside a transaction: serialises writers of one shared thing (a room) across service processes.
+    virtual bool lock_key(qint64 key) = 0;
 
     QString last_error() const { return last_error_; }
 

@@ -68,7 +68,7 @@ class test_service_http : public QObject {
         QTest::addRow("unknown action") << "/kelvano/api/index.php?action=teleport&pair=en-tr" << QByteArray("POST") << QByteArray("{}") << true << "unknown_action" << 404;
         QTest::addRow("no pair") << "/kelvano/api/index.php?action=me" << QByteArray("GET") << QByteArray() << true << "unknown_pair" << 400;
         QTest::addRow("other pair") << "/kelvano/api/index.php?action=me&pair=de-tr" << QByteArray("GET") << QByteArray() << true << "unknown_pair" << 400;
-        QTest::addRow("later action") << "/kelvano/api/index.php?action=presence&pair=en-tr" << QByteArray("POST") << QByteArray("{\"x\":1}") << true << "not_available" << 501;
+        QTest::addRow("later action") << "/kelvano/api/index.php?action=voice_exchange&pair=en-tr" << QByteArray("POST") << QByteArray("{\"x\":1}") << true << "not_available" << 501;
         QTest::addRow("login of a 10000-character name") << "/api/index.php?action=login" << QByteArray("POST")
                                                        << QByteArray("{\"username\":\"" + QByteArray(10000, 'n') + "\",\"password\":\"p\"}") << false
                                                        << "invalid_field" << 400;
@@ -191,6 +191,41 @@ class test_service_http : public QObject {
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 1);
         QVERIFY(p.readAllStandardError().contains("loopback"));
+    }
+
+    void two_learners_in_one_room() {
+        QVERIFY(service_->add_user("bora", "bora-password"));
+        QVERIFY(service_->add_user("ceyda", "ceyda-password"));
+        const QString bora = sign_in("bora", "bora-password"), ceyda = sign_in("ceyda", "ceyda-password");
+        auto post = [&](const QString &token, const char *action, const QJsonObject &body) {
+            return http_.post(course(action), body, token);
+        };
+        for (const QString &t : {bora, ceyda}) {
+            QVERIFY(post(t, "profile_save", {{"birth_date", "1990-01-01"}}).value("ok").toBool());
+            QCOMPARE(post(t, "room_join", {{"room", 1}, {"youth", false}, {"chapter", 1}}).value("cohort").toString(), QStringLiteral("adult"));
+            QVERIFY(post(t, "presence", {{"x", 400}, {"y", 300}, {"fx", 1}, {"fy", 0}}).value("ok").toBool());
+        }
+        const QJsonArray peers = post(bora, "presence", {{"x", 410}, {"y", 300}}).value("peers").toArray();
+        QCOMPARE(peers.size(), 1);
+        QCOMPARE(peers.at(0).toObject().value("username").toString(), QStringLiteral("ceyda"));
+        const qint64 ceyda_id = peers.at(0).toObject().value("uid").toInteger();
+        const QJsonObject asked = post(bora, "social_request", {{"target", ceyda_id}, {"kind", "text"}});
+        QVERIFY(asked.value("ok").toBool());
+        const QJsonObject request = post(ceyda, "presence", {{"x", 1}, {"y", 1}}).value("requests").toArray().at(0).toObject();
+        QCOMPARE(request.value("username").toString(), QStringLiteral("bora"));
+        QVERIFY(post(ceyda, "social_reply", {{"id", QString::number(request.value("id").toInteger())}, {"accept", true}}).value("ok").toBool());
+        const QString channel = post(bora, "presence", {{"x", 1}, {"y", 1}}).value("channels").toArray().at(0).toObject().value("id").toString();
+        QVERIFY(!channel.isEmpty());
+        QCOMPARE(post(ceyda, "text_exchange", {{"channel", channel}, {"text", "Selam!"}, {"after", 0}, {"nonce", "k1"}})
+                     .value("messages").toArray().size(), 1);
+        const QJsonArray got = post(bora, "text_exchange", {{"channel", channel}, {"text", ""}, {"after", 0}}).value("messages").toArray();
+        QCOMPARE(got.at(0).toObject().value("text").toString(), QStringLiteral("Selam!"));
+        const http_answer outside = http_.call(course("presence"), "POST", QJsonDocument(QJsonObject{{"x", 5000}, {"y", 1}}).toJson(),
+                                               {{"Authorization", "Bearer " + bora.toLatin1()}});
+        QCOMPARE(outside.status, 400);
+        QCOMPARE(outside.json().value("error").toString(), QStringLiteral("outside_town"));
+        QCOMPARE(post(bora, "room_leave", {{"leave", true}}).value("ok").toBool(), true);
+        QCOMPARE(post(ceyda, "presence", {{"x", 1}, {"y", 1}}).value("channels").toArray().size(), 0);
     }
 };
 

@@ -119,6 +119,48 @@ class test_service_postgresql : public QObject {
         const QJsonObject me = http_.get(course(second, "me"), token);
         QCOMPARE(me.value("words").toArray().at(0).toObject().value("correct").toInt(), 1);
     }
+
+    void one_room_across_processes() {
+        service_process first(on_cluster());
+        QVERIFY2(first.running(), qPrintable(first.error()));
+        service_process second(on_cluster());
+        QVERIFY2(second.running(), qPrintable(second.error()));
+        QVERIFY(first.add_user("ece", "ece-password"));
+        QVERIFY(first.add_user("fikret", "fikret-password"));
+        auto sign_in = [&](const char *name, const QString &password) {
+            return http_.post(first.account_url() + "?action=login", {{"username", name}, {"password", password}}).value("token").toString();
+        };
+        const QString ece = sign_in("ece", "ece-password"), fikret = sign_in("fikret", "fikret-password");
+        // Each learner talks to a different process; the room is the database's.
+        auto at = [&](const service_process &s, const QString &token, const char *action, const QJsonObject &body) {
+            return http_.post(course(s, action), body, token);
+        };
+        QVERIFY(at(first, ece, "profile_save", {{"birth_date", "1995-01-01"}}).value("ok").toBool());
+        QVERIFY(at(second, fikret, "profile_save", {{"birth_date", "1996-01-01"}}).value("ok").toBool());
+        QVERIFY(at(first, ece, "room_join", {{"room", 2}, {"youth", false}, {"chapter", 1}}).value("ok").toBool());
+        QVERIFY(at(second, fikret, "room_join", {{"room", 2}, {"youth", false}, {"chapter", 1}}).value("ok").toBool());
+        QVERIFY(at(first, ece, "presence", {{"x", 100}, {"y", 100}}).value("ok").toBool());
+        const QJsonArray peers = at(second, fikret, "presence", {{"x", 200}, {"y", 200}}).value("peers").toArray();
+        QCOMPARE(peers.size(), 1);
+        QCOMPARE(peers.at(0).toObject().value("username").toString(), QStringLiteral("ece"));
+        QCOMPARE(at(first, ece, "presence", {{"x", 100}, {"y", 100}}).value("peers").toArray().at(0).toObject().value("x").toInt(), 200);
+
+        const qint64 fikret_id = at(first, ece, "presence", {{"x", 100}, {"y", 100}}).value("peers").toArray().at(0).toObject().value("uid").toInteger();
+        QVERIFY(at(first, ece, "social_request", {{"target", fikret_id}, {"kind", "text"}}).value("ok").toBool());
+        const QJsonObject request = at(second, fikret, "presence", {{"x", 1}, {"y", 1}}).value("requests").toArray().at(0).toObject();
+        QVERIFY(at(second, fikret, "social_reply", {{"id", QString::number(request.value("id").toInteger())}, {"accept", true}}).value("ok").toBool());
+        const QString channel = at(first, ece, "presence", {{"x", 1}, {"y", 1}}).value("channels").toArray().at(0).toObject().value("id").toString();
+        QVERIFY(!channel.isEmpty());
+        // One nonce sent to both processes is stored once; ids rise across processes.
+        const QJsonObject text{{"channel", channel}, {"text", "Günaydın"}, {"after", 0}, {"nonce", "g1"}};
+        QVERIFY(at(first, ece, "text_exchange", text).value("ok").toBool());
+        QVERIFY(at(second, ece, "text_exchange", text).value("ok").toBool());
+        const QJsonArray messages = at(second, fikret, "text_exchange", {{"channel", channel}, {"text", "İyi günler"}, {"after", 0}, {"nonce", "g2"}})
+                                        .value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value("text").toString(), QStringLiteral("Günaydın"));
+        QCOMPARE(messages.at(1).toObject().value("id").toInt(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(test_service_postgresql)
