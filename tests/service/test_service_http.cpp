@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QTest>
 #include <QUrlQuery>
@@ -224,6 +225,20 @@ class test_service_http : public QObject {
                                                {{"Authorization", "Bearer " + bora.toLatin1()}});
         QCOMPARE(outside.status, 400);
         QCOMPARE(outside.json().value("error").toString(), QStringLiteral("outside_town"));
+        // The management's commands read the same store while the service runs.
+        QVERIFY(post(bora, "report", {{"target", ceyda_id}, {"reason", "Review requested by a player."}}).value("ok").toBool());
+        auto management = [&](const QStringList &args) {
+            QProcess p;
+            p.start(service_process::executable(), args);
+            return std::pair{p.waitForFinished(30000) ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+        };
+        const auto [listed, text] = management({"reports", "--data", service_->data_dir()});
+        QCOMPARE(listed, 0);
+        QVERIFY2(text.contains("bora about ceyda: Review requested by a player.") && text.contains("1 ceyda: Selam!"), qPrintable(text));
+        QCOMPARE(management({"set-teacher", "--data", service_->data_dir(), "nobody-here"}).first, 1);
+        QCOMPARE(management({"set-teacher", "--data", service_->data_dir(), "Bora"}).first, 0);
+        QCOMPARE(http_.get(course("me"), bora).value("profile").toObject().value("teacher").toBool(), true);
+        QCOMPARE(post(bora, "room_join", {{"room", 1}, {"youth", true}, {"chapter", 1}}).value("cohort").toString(), QStringLiteral("youth"));
         QCOMPARE(post(bora, "room_leave", {{"leave", true}}).value("ok").toBool(), true);
         QCOMPARE(post(ceyda, "presence", {{"x", 1}, {"y", 1}}).value("channels").toArray().size(), 0);
     }
