@@ -9,12 +9,14 @@
 #include "ui/app_host.h"
 #include "ui/bubble.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QKeyEvent;
@@ -144,7 +146,7 @@ class main : public app_host {
     void layout_street_bubbles();
     void render_destinations();
     void start_chapter_trip(int target);
-    void finish_chapter_trip(int target);
+    QCoro::Task<> finish_chapter_trip(int target);
     void layout_garden_bubbles();
     // The stop's button to the destinations page, under the keeper's line.
     void add_travel_button(QVBoxLayout *list);
@@ -162,13 +164,17 @@ class main : public app_host {
     virtual void build_online_row();
     virtual void add_quest_button(const QString &quest, int state);
     virtual void add_update_button();
-    virtual void enter_garden_gate();
+    virtual QCoro::Task<> enter_garden_gate();
     // Buttons under the keeper's line that other flows add (quests, the bus destinations).
     virtual void add_keeper_buttons(QVBoxLayout *list);
     // True when a pending walk to a discovery took this arrival.
     virtual bool take_pending_discovery(const QString &venue);
     // The progress event of each attempt (nothing offline).
     virtual void queue_answer_event(const QString &question, const QString &answer);
+    // The progress event of a new practice round (nothing offline).
+    virtual void queue_round_event() {}
+    // Saves a chapter change on the service: none offline or signed out, else whether it was taken.
+    virtual QCoro::Task<std::optional<bool>> save_chapter_online(int target);
     // A change of chapter drops the walk to a discovery and the park ride's flag.
     virtual void forget_discovery_walk();
 

@@ -235,7 +235,10 @@ bool main::tab_available(const QString &tab) const {
     return DRAWN_TABS.contains(tab);
 }
 
-void main::show_tab(const QString &tab) {
+void main::show_tab(const QString &asked) {
+    // Until rooms exist, the lobby's way on is the town itself.
+    const QString tab =
+        asked == QLatin1String("lobby") && !tab_available(asked) ? QStringLiteral("quests") : asked;
     if (chapter_travelling || choosing_avatar || age_required) return;
     if (login_required && tab != QLatin1String("account")) return;
     if (!tab_available(tab)) return;
@@ -427,6 +430,7 @@ bool main::handle_key(QKeyEvent *event) {
 void main::start_practice_round() {
     if (choosing_avatar || town_ride_running()) return;
     profile->start_round();
+    queue_round_event();
     persist();
     show_tab(QStringLiteral("quests"));
     refresh_stats();

@@ -18,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 void main_v2::send_event(const QString &action, const QJsonObject &body) {
     emit progress_event(action, body);
-    // The account client takes it here once the online service exists; offline nothing does.
+    // Queued for the service when signed in; the client drops it offline.
+    if (online) online->event(action, body);
 }
 
 void main_v2::walk_discovery(const QString &id) {

@@ -377,8 +377,8 @@ void main::start_chapter_trip(int target) {
     overlay->raise();
 }
 
-void main::finish_chapter_trip(int target) {
-    if (!chapter_travelling) return;
+QCoro::Task<> main::finish_chapter_trip(int target) {
+    if (!chapter_travelling) co_return;
     remove_widget(journey);
     journey = nullptr;
     // Only the bus line's chapters can be reached; anything else ends the ride where it began.
@@ -388,19 +388,29 @@ void main::finish_chapter_trip(int target) {
     forget_discovery_walk();
     persist();
     build_ui();
-    // Online, the chapter is saved on the service and the lobby opens here.
+    QPointer<main> self(this);
+    // Online the service learns the new chapter here (its answer changes nothing), and the lobby
+    // opens for a room of the new chapter.
+    if ((co_await save_chapter_online(target)).has_value()) {
+        if (!self) co_return;
+        show_tab(QStringLiteral("lobby"));
+    }
     notify(t(QStringLiteral("Yeni durak: "), QStringLiteral("New stop: ")) + content::name_for(target));
+}
+
+QCoro::Task<std::optional<bool>> main::save_chapter_online(int) {
+    co_return std::nullopt;
 }
 
 void main::forget_discovery_walk() {}
 
 // ---- the garden gate ----
 
-void main::enter_garden_gate() {
-    if (!town || chapter_travelling || choosing_avatar || age_required || login_required) return;
+QCoro::Task<> main::enter_garden_gate() {
+    if (!town || chapter_travelling || choosing_avatar || age_required || login_required) co_return;
     const int chapter = content::chapter();
     const int target = garden_gate::target(chapter);
-    if (target == 0) return;
+    if (target == 0) co_return;
     profile->unlock_chapter_two();
     persist();
     if (chapter == 3 && !profile->chapter_unlocked(4)) {
@@ -409,17 +419,28 @@ void main::enter_garden_gate() {
                            "keşif görevleri zorunlu değil."),
             QStringLiteral("The garden gate is locked. Complete the normal tasks in all three neighbourhoods "
                            "first. Words and discoveries are optional.")));
-        return;
+        co_return;
     }
     chapter_travelling = true;
     stop_speech();
-    // The social client leaves its room, and an account saves the crossing first, once the online
-    // service is in the game; offline the crossing never fails.
     town->set_online_players({});
     town->peer_motion.clear();
     town->route.clear();
     town->destination.clear();
     town->locked = true;
+
+    // An account saves the crossing before it happens; offline it never fails.
+    QPointer<main> self(this);
+    const std::optional<bool> saved = co_await save_chapter_online(target);
+    if (!self) co_return;
+    if (saved && !*saved) {
+        chapter_travelling = false;
+        if (town) town->locked = false;
+        notify(t(
+            QStringLiteral("Kapı geçişi doğrulanamadı. Bağlantını kontrol edip yeniden dene."),
+            QStringLiteral("The gate crossing could not be verified. Check your connection and try again.")));
+        co_return;
+    }
 
     // Over the root itself, so the rebuild of the interface in the middle of the fade keeps it.
     auto *cover = new gate_overlay(

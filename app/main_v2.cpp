@@ -47,12 +47,15 @@ main_v2::~main_v2() {
     if (view_) view_->removeEventFilter(this);
 }
 
-main_v2 *main_v2::show_on(::stage &view, const platform::host &host, audio_output::mode sound) {
+main_v2 *main_v2::show_on(::stage &view, const platform::host &host, audio_output::mode sound,
+                          const main_online::settings &online) {
     auto *root = new main_v2(host, &view);
     root->sound_output = sound;
+    root->online_settings = online;
     // Queued: the old root finishes the event that asked for the restart before it goes.
     connect(
-        root, &main_v2::restart_requested, &view, [&view, host, sound] { show_on(view, host, sound); },
+        root, &main_v2::restart_requested, &view,
+        [&view, host, sound, online] { show_on(view, host, sound, online); },
         Qt::QueuedConnection);
     view.set_root(root);
     root->start();
@@ -84,7 +87,10 @@ void main_v2::start() {
     profile->restore();
     content::set_chapter(profile->chapter);
 
-    // The account client attaches here once the online service exists in this program.
+    main_online::settings how = online_settings;
+    if (how.qa_service.isEmpty()) how.qa_service = opts.qa_service;
+    online = new main_online(*this, host_);
+    online->setup(opts, how);
 
     setStyleSheet(make_theme(RAISED_FONT_SIZE));
     setFont(ui_font::sized(RAISED_FONT_SIZE));
@@ -131,10 +137,13 @@ void main_v2::start() {
     ui = layer;
     build_ui();
 
-    if (profile->birth_date.isEmpty())
+    if (online->show_first_screen()) {
+        // Signed out: only the account page until an account's progress is loaded.
+    } else if (profile->birth_date.isEmpty()) {
         show_age_gate();
-    else
+    } else {
         show_avatar_picker(false);
+    }
 
     if (startup::full_screen_at_start(host_, opts) && view_) view_->showFullScreen();
 
@@ -142,6 +151,7 @@ void main_v2::start() {
     platform_probe::attach(*this);
 #endif
 
+    online->restore_site_session_later();
     notify(startup::start_notice(profile->load_warning, profile->language));
 
     if (view_) view_->installEventFilter(this);
@@ -170,6 +180,7 @@ void main_v2::tick(double dt) {
         return;
     }
     if (voice) voice->tick(dt);
+    if (online) online->tick(dt);
     if (town) town->tick(dt);
     tick_frame(dt);
     if (last_tick_) last_tick_(dt);
@@ -283,10 +294,10 @@ QCoro::Task<> main_v2::download_module() {
 }
 
 
-// The age gate and the avatar picker are screens of their own folders; offline there is no account
-// service to save to.
+// The age gate and the avatar picker are screens of their own folders; they save to the account
+// through the online flows when one is signed in.
 void main_v2::show_age_gate() {
-    age_gate::show_age_gate(*this);
+    age_gate::show_age_gate(*this, online);
 }
 void main_v2::show_avatar_picker(bool can_cancel) {
     avatar_picker::show_avatar_picker(*this, can_cancel, &painter_);
@@ -295,7 +306,7 @@ void main_v2::close_avatar_picker() {
     avatar_picker::close_avatar_picker(*this);
 }
 void main_v2::choose_avatar(int id) {
-    avatar_picker::choose_avatar(*this, id);
+    avatar_picker::choose_avatar(*this, id, online);
 }
 void main_v2::submit_age_text(const QString &text) {
     age_gate::submit_age_text(*this, text);

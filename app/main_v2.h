@@ -14,6 +14,7 @@
 #include "activities/discovery_ui.h"
 #include "activities/word_screens.h"
 #include "app/main.h"
+#include "app/main_online.h"
 #include "platform/platform.h"
 #include "town/town_painter.h"
 
@@ -38,13 +39,20 @@ class main_v2 : public main {
     // module has been installed) a fresh root replaces it and runs the whole start-up again.
     // Tests that follow which lines play pass the null sink.
     static main_v2 *show_on(::stage &view, const platform::host &host,
-                            audio_output::mode sound = audio_output::mode::automatic);
+                            audio_output::mode sound = audio_output::mode::automatic,
+                            const main_online::settings &online = {});
     ~main_v2() override;
 
     // The start-up sequence; the frame loop runs from then on.
     void start();
     // Where the speech player sends its lines (read by start()).
     audio_output::mode sound_output = audio_output::mode::automatic;
+
+    // How this run reaches the online service; set before start() (tests, "--qa-service=").
+    main_online::settings online_settings;
+    // The online flows and the account client; created by start() once the course is mounted.
+    main_online *online = nullptr;
+    account_client *account() const { return online ? online->account() : nullptr; }
 
     // One frame (the order is listed above). Tests call it with chosen dts instead of waiting.
     void tick(double dt);
@@ -63,6 +71,7 @@ class main_v2 : public main {
     void choose_avatar(int id) override;
     void submit_age_text(const QString &text) override;
     void submit_age(int age) override;
+    void start_practice_round() override;
 
     // --- Discovery quests and word practice (app/main_quests.cpp, app/main_words.cpp) ---
     void walk_discovery(const QString &id) override;
@@ -113,6 +122,11 @@ class main_v2 : public main {
     void add_quest_button(const QString &id, int state) override;
     void add_keeper_buttons(QVBoxLayout *list) override;
     bool take_pending_discovery(const QString &venue) override;
+    // The online seams of the frame, the conversation and the chapter changes (app/main_online.cpp).
+    void build_online_row() override;
+    void queue_answer_event(const QString &question, const QString &answer) override;
+    void queue_round_event() override;
+    QCoro::Task<std::optional<bool>> save_chapter_online(int target) override;
 
   private:
     QCoro::Task<> download_module();

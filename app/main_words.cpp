@@ -6,6 +6,7 @@
 #include "activities/word_game.h"
 #include "activities/word_screens.h"
 #include "content/content.h"
+#include "online/account_screen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,11 +18,13 @@ namespace {
 
 // Tabs of quests and word practice; the rest are the frame's.
 const QStringList QUEST_TABS = {u"discovery"_s, u"words"_s, u"word_game"_s, u"mastered"_s, u"notebook"_s};
+// The account page exists in every build: offline it says why there is no account yet.
+const QString ACCOUNT_TAB = u"account"_s;
 
 } // namespace
 
 bool main_v2::tab_available(const QString &tab) const {
-    return QUEST_TABS.contains(tab) || main::tab_available(tab);
+    return QUEST_TABS.contains(tab) || tab == ACCOUNT_TAB || main::tab_available(tab);
 }
 
 void main_v2::render_tab_content(const QString &tab) {
@@ -33,6 +36,8 @@ void main_v2::render_tab_content(const QString &tab) {
         render_mastered();
     else if (tab == QLatin1String("notebook"))
         main::render_words();
+    else if (tab == ACCOUNT_TAB && online)
+        account_screen::render_account(*this, account(), *online);
     else
         main::render_tab_content(tab);
 }

@@ -32,6 +32,7 @@ const char *const SAMPLE_NAMES[] = {"bakery_0_say.mp3",
                                          "street_oakwood_1_1_reply_female.mp3"};
 
 const QString QA_DIR = QStringLiteral("--qa-dir=");
+const QString QA_SERVICE = QStringLiteral("--qa-service=");
 
 QString t(const QString &language, const char *tr, const char *en) {
     return QString::fromUtf8(language == QLatin1String("en") ? en : tr);
@@ -55,15 +56,21 @@ const QStringList &probe_recordings() {
     return names;
 }
 
-options parse(const QStringList &arguments) {
+bool kelvano_qa_build() { return kelvano_config::qa; }
+bool kelvano_online_build() { return kelvano_config::online_enabled; }
+
+options parse(const QStringList &arguments, bool qa_build) {
     options o;
-    o.qa_mode = kelvano_config::qa;
+    o.qa_mode = qa_build;
     for (const QString &arg : arguments) {
         if (arg == QLatin1String("--qa-export-probe")) o.export_probe = true;
         else if (arg.startsWith(QA_DIR)) {
             o.qa_dir = arg.mid(QA_DIR.size());
             o.has_qa_dir = true;
             o.qa_mode = true;
+        } else if (qa_build && arg.startsWith(QA_SERVICE)) {
+            // A released build never lets its command line point it at another service.
+            o.qa_service = arg.mid(QA_SERVICE.size());
         }
     }
     return o;
@@ -88,7 +95,7 @@ QString save_folder(const platform::host &host, const options &opts) {
     return QDir::cleanPath(folder);
 }
 
-bool online_enabled(const options &opts) { return kelvano_config::online_enabled && !opts.qa_mode; }
+bool online_enabled(const options &opts, bool build_setting) { return build_setting && !opts.qa_mode; }
 
 bool full_screen_at_start(const platform::host &host, const options &opts) {
     return !opts.qa_mode && (host.kind == platform::kind::desktop || host.kind == platform::kind::development);
@@ -111,7 +118,10 @@ std::optional<service_addresses> site_addresses(const QString &page_origin) {
 
 std::optional<service_addresses> session_qa_addresses(const QJsonValue &page_variable) {
     if (!page_variable.isObject()) return std::nullopt;
-    const QString origin = page_variable.toObject().value(QStringLiteral("origin")).toString();
+    return loopback_addresses(page_variable.toObject().value(QStringLiteral("origin")).toString());
+}
+
+std::optional<service_addresses> loopback_addresses(const QString &origin) {
     // Only a plain origin on the loopback address: no path, user or query may ride along.
     static const QRegularExpression loopback(QStringLiteral("\\Ahttp://127\\.0\\.0\\.1:([0-9]{1,5})\\z"));
     const auto m = loopback.match(origin);

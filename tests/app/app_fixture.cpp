@@ -34,16 +34,24 @@ game::game(options opts) {
                 box.put(QStringLiteral("modules/en-tr/speech/%1.mp3").arg(QLatin1String(name)), tone);
         }
     }
+    const QString folder =
+        opts.qa_run ? save_dir.path() : save_dir.filePath(QStringLiteral("Kayitlar-en-tr"));
     if (!opts.saved_profile.isEmpty())
-        test_support::write_file(save_dir.filePath(QStringLiteral("profile.json")), opts.saved_profile);
+        test_support::write_file(QDir(folder).filePath(QStringLiteral("profile.json")), opts.saved_profile);
     box.start();
     platform::host host = platform::current();
-    host.arguments = {QStringLiteral("--qa-dir=") + save_dir.path()};
+    if (opts.qa_run) {
+        host.arguments = {QStringLiteral("--qa-dir=") + save_dir.path()};
+    } else {
+        host.kind = platform::kind::android;
+        host.user_data_dir = save_dir.path();
+        host.arguments = {};
+    }
     platform::set_current(host);
     view = std::make_unique<stage>();
     view->resize(1600, 900);
     view->show();
-    root = main_v2::show_on(*view, host, opts.sound);
+    root = main_v2::show_on(*view, host, opts.sound, opts.online);
     root->set_frame_loop(false);
 }
 
@@ -109,8 +117,9 @@ QString game::stats() const {
 }
 
 QJsonObject game::saved() const {
-    return QJsonDocument::fromJson(test_support::read_file(save_dir.filePath(QStringLiteral("profile.json"))))
-        .object();
+    const QString path =
+        root->profile ? root->profile->path : save_dir.filePath(QStringLiteral("profile.json"));
+    return QJsonDocument::fromJson(test_support::read_file(path)).object();
 }
 
 } // namespace app_test

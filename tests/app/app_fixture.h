@@ -21,6 +21,11 @@ struct options {
     // Lines last their length on the frame clock, so tests see what plays; automatic is a
     // machine without sound (the suite reaches no sound server).
     audio_output::mode sound = audio_output::mode::null_sink;
+    // How the run reaches the service (the build setting, a loopback test service).
+    main_online::settings online;
+    // Started as a QA run with "--qa-dir=" (offline unless a test service is named); otherwise
+    // as the Android build, whose save folder lies in the per-user folder.
+    bool qa_run = true;
 };
 
 class game {
@@ -46,6 +51,7 @@ class game {
     bool shows(const QString &text) const;
     QString toast() const;
     QString stats() const;
+    // The profile file the root saves to now (the account's after a sign-in).
     QJsonObject saved() const;
 };
 

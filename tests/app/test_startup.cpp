@@ -43,6 +43,23 @@ class test_startup : public QObject {
         }
     }
 
+    void qa_service_only_in_qa_builds() {
+        const QStringList args{"--qa-dir=/a", "--qa-service=http://127.0.0.1:8443"};
+        QCOMPARE(startup::parse(args, true).qa_service, QStringLiteral("http://127.0.0.1:8443"));
+        // A released build takes no service from its command line.
+        QVERIFY(startup::parse(args, false).qa_service.isEmpty());
+        const auto to = startup::loopback_addresses("http://127.0.0.1:8443");
+        QVERIFY(to);
+        QCOMPARE(to->account, QStringLiteral("http://127.0.0.1:8443/api/index.php"));
+        QCOMPARE(to->course, QStringLiteral("http://127.0.0.1:8443/kelvano/api/index.php"));
+        for (const char *bad : {"http://localhost:8443", "http://127.0.0.1:8443/", "http://127.0.0.1", "http://127.0.0.1:99999"})
+            QVERIFY2(!startup::loopback_addresses(bad), bad);
+        // The build setting switches the service on, except in a QA run.
+        QVERIFY(startup::online_enabled(startup::parse({}, false), true));
+        QVERIFY(!startup::online_enabled(startup::parse({}, false), false));
+        QVERIFY(!startup::online_enabled(startup::parse(args, false), true));
+    }
+
     void save_folder_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("args");

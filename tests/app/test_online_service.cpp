@@ -1,0 +1,271 @@
+// The account page and the online seams of the root against the real service on loopback: signing
+// in and out, the account's own profile, the leaderboards, the practice round, the saves of the
+// age gate, the picker and the chapter changes, and the progress events reaching the service.
+#include "tests/app/app_fixture.h"
+#include "tests/support/service_process.h"
+
+#include "content/content.h"
+#include "online/account_client.h"
+#include "town/town_v2.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+using app_test::game;
+using test_support::service_process;
+
+namespace {
+
+const QString NAME = QStringLiteral("deniz");
+const QString PASSWORD = QStringLiteral("correct horse battery");
+
+// The service judging with the same small course that the fixture game mounts.
+service_process::options fixture_service() {
+    service_process::options o;
+    o.pack = QStringLiteral(KELVANO_APP_FIXTURE_PACK);
+    return o;
+}
+
+app_test::options against(const service_process &service) {
+    app_test::options o;
+    o.online.qa_service = service.base();
+    return o;
+}
+
+QLineEdit *field(const game &g, const QString &name) {
+    QLineEdit *edit = g.root->findChild<QLineEdit *>(name);
+    return edit && edit->isVisible() ? edit : nullptr;
+}
+
+QString status(const game &g) {
+    const QLabel *l = g.root->findChild<QLabel *>(QStringLiteral("account_status"));
+    return l ? l->text() : QStringLiteral("(none)");
+}
+
+// Types the two fields and presses the button, as a learner does.
+void sign_in(game &g, const QString &name = NAME, const QString &password = PASSWORD) {
+    QVERIFY(field(g, "account_username"));
+    field(g, "account_username")->setText(name);
+    field(g, "account_password")->setText(password);
+    g.button(QStringLiteral("Sign in"))->click();
+}
+
+bool wait_signed_in(game &g) {
+    return QTest::qWaitFor([&g] { return !g.root->login_required; }, 15000);
+}
+
+bool wait_drained(game &g) {
+    return QTest::qWaitFor(
+        [&g] {
+            g.frames(1);
+            return g.root->account()->queue().isEmpty() && !g.root->account()->draining();
+        },
+        15000);
+}
+
+// The age gate and the picker of a new account, each saved on the service.
+void pass_first_screens(game &g) {
+    g.root->submit_age(30);
+    QTRY_VERIFY_WITH_TIMEOUT(g.root->choosing_avatar, 10000);
+    g.root->choose_avatar(g.root->profile->avatar);
+    QTRY_COMPARE_WITH_TIMEOUT(g.root->active_tab, QStringLiteral("quests"), 10000);
+}
+
+int labels_with(const game &g, const QRegularExpression &text) {
+    int n = 0;
+    for (auto *l : g.root->findChildren<QLabel *>())
+        if (l->isVisible() && text.match(l->text()).hasMatch()) ++n;
+    return n;
+}
+
+} // namespace
+
+class test_online_service : public QObject {
+    Q_OBJECT
+  private slots:
+    void sign_in_loads_the_account_and_progress_reaches_the_service() {
+        service_process service(fixture_service());
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+
+        // A learner who played offline on this machine first.
+        app_test::options o = against(service);
+        o.saved_profile = R"({"language": "en", "completed": ["cafe"], "avatar": 3})";
+        game g(o);
+        main_v2 &r = *g.root;
+        QVERIFY(r.qa_mode);
+        QVERIFY(r.account()->enabled);
+        QVERIFY(r.login_required);
+        const QByteArray offline = test_support::read_file(g.save_dir.filePath("profile.json"));
+
+        // A wrong password: the status says so, the name stays.
+        sign_in(g, NAME, QStringLiteral("wrong"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(g), QStringLiteral("Could not sign in. Check your details and connection."), 10000);
+        QCOMPARE(field(g, "account_username")->text(), NAME);
+        QVERIFY(field(g, "account_password")->text().isEmpty());
+
+        sign_in(g);
+        QCOMPARE(status(g), QStringLiteral("Hesabın ve ilerlemen yükleniyor…"));
+        QVERIFY(wait_signed_in(g));
+        const int id = r.account()->account_id();
+        QVERIFY(id > 0);
+        // The account's own profile file; the offline one is left as it was.
+        QCOMPARE(r.profile->path, g.save_dir.filePath(QStringLiteral("accounts/%1/profile.json").arg(id)));
+        QCOMPARE(test_support::read_file(g.save_dir.filePath("profile.json")), offline);
+        QVERIFY(QFile::exists(r.profile->path));
+        // The cloud's progress replaced the local one, and the town reads the new profile's list.
+        QVERIFY(r.profile->completed.isEmpty());
+        QCOMPARE(r.town->completed, &r.profile->completed);
+        QCOMPARE(r.profile->language, QStringLiteral("en"));
+        // No birth date on the service yet: the age gate, which saves to the account.
+        QVERIFY(r.age_required);
+        r.submit_age(30);
+        QTRY_VERIFY_WITH_TIMEOUT(r.choosing_avatar, 10000);
+        QVERIFY(r.account()->cloud().value("profile").toObject().value("birth_date").toString().size() == 10);
+        r.choose_avatar(5);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            r.account()->cloud().value("profile").toObject().value("has_avatar").toBool(), 10000);
+        QCOMPARE(r.account()->cloud().value("profile").toObject().value("avatar").toInt(), 5);
+        // The lobby's way on is the town for now.
+        QTRY_COMPARE(r.active_tab, QStringLiteral("quests"));
+
+        // The online row's button leads on once signed in.
+        QVERIFY(g.button("My account / Continue"));
+        QVERIFY(g.label_containing("Not connected to a neighbourhood"));
+
+        // A wrong then two right answers at the market, a finished venue.
+        r._open_venue("market");
+        r._submit("Güle güle.");
+        r._submit("Elma istiyorum.");
+        r._next();
+        r._submit("İki tane.");
+        QVERIFY(!r.account()->queue().isEmpty());
+        // Written down before anything was sent.
+        QVERIFY(QFile::exists(g.save_dir.filePath(QStringLiteral("accounts/%1/pending-en-tr.json").arg(id))));
+        QVERIFY(wait_drained(g));
+        // Only the first attempt of a step earns: the second step's ten points.
+        QCOMPARE(r.account()->score(), 10);
+        QCOMPARE(r.profile->points(), 10);
+
+        // The account page: name, score, the way on, sign-out and the two leaderboards.
+        r.show_tab("account");
+        QVERIFY(g.label_containing(NAME));
+        QVERIFY(g.label_containing("Your server score: 10"));
+        QVERIFY(g.button("Continue / Choose neighbourhood"));
+        QVERIFY(g.button("Sign out"));
+        const QRegularExpression row(QStringLiteral("\\A1\\. %1 · 10 · [0-9]+ neighbourhoods\\z").arg(NAME));
+        g.button("English → Turkish ranking")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(labels_with(g, row), 1, 10000);
+        g.button("English → Turkish ranking")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(labels_with(g, row), 2, 10000);
+        g.button("Global ranking · All pairs")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(labels_with(g, row), 3, 10000);
+        // An answer that comes after the learner left the page adds nothing anywhere.
+        g.button("English → Turkish ranking")->click();
+        g.button("← Back to town")->click();
+        r.show_tab("tasks");
+        QTest::qWait(300);
+        QCOMPARE(labels_with(g, row), 0);
+        // Drawn again, the page holds no rows.
+        r.show_tab("account");
+        QCOMPARE(labels_with(g, row), 0);
+
+        // Sign-out: the form again, every other tab held.
+        g.button("Sign out")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(r.login_required, 10000);
+        QVERIFY(!r.account()->signed_in());
+        QVERIFY(field(g, "account_username"));
+        r.show_tab("tasks");
+        QCOMPARE(r.active_tab, QStringLiteral("account"));
+
+        // Signing in again goes straight on: birth date and avatar are known.
+        sign_in(g);
+        QVERIFY(wait_signed_in(g));
+        QVERIFY(!r.age_required);
+        QVERIFY(!r.choosing_avatar);
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QCOMPARE(r.profile->avatar, 5);
+        QCOMPARE(r.town->avatar(), 5);
+        QCOMPARE(r.profile->steps.value("market"), 2);
+        QCOMPARE(r.profile->points(), 10);
+        QCOMPARE(r.town->completed, &r.profile->completed);
+    }
+
+    void a_practice_round_starts_on_the_service() {
+        service_process::options so = fixture_service();
+        so.content_revision = 1;
+        service_process service(so);
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+        game g(against(service));
+        main_v2 &r = *g.root;
+        sign_in(g);
+        QVERIFY(wait_signed_in(g));
+        pass_first_screens(g);
+
+        // Chapter 1 open: the round is refused with its notice and nothing is queued.
+        r.start_practice_round();
+        QVERIFY(g.toast().startsWith("Complete the normal conversation tasks first."));
+        QVERIFY(r.account()->queue().isEmpty());
+        QCOMPARE(r.profile->round_number, 1);
+
+        // Every chapter-1 venue solved on the service.
+        for (const QString &venue : content::chapter_ids(1)) {
+            r._open_venue(venue);
+            for (int step = 0; step < 3; ++step) {
+                const QJsonObject s = r.current_step();
+                r._submit(s.value("choices").toArray().at(s.value("correct").toInt()).toString());
+                r._next();
+            }
+            g.seconds(6.6); // the bus stop's ride
+        }
+        QVERIFY(wait_drained(g));
+        QVERIFY(content::chapter_completed(r.profile->completed, 1));
+        const QString round = r.account()->round_id();
+        QVERIFY(!round.isEmpty());
+
+        r.start_practice_round();
+        QCOMPARE(r.profile->round_number, 2);
+        QCOMPARE(r.account()->queue().size(), 1);
+        QCOMPARE(r.account()->queue().at(0).toObject().value("action").toString(),
+                 QStringLiteral("begin_round"));
+        QVERIFY(wait_drained(g));
+        QVERIFY(r.account()->round_id() != round);
+    }
+
+    void the_account_starts_at_its_own_place_and_chapter() {
+        service_process service(fixture_service());
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+        game g(against(service));
+        main_v2 &r = *g.root;
+        sign_in(g);
+        QVERIFY(wait_signed_in(g));
+        pass_first_screens(g);
+        // No position on the service: the chapter's spawn point.
+        QCOMPARE(r.town->player, content::spawn_for(1));
+
+        // Signing in with a cloud position inside a building also gives the spawn point; a free
+        // one is taken.
+        for (const auto &[at, expected] :
+             {std::pair{QPointF(300, 300), content::spawn_for(1)},
+              std::pair{content::spawn_for(1) + QPointF(40, 0), content::spawn_for(1) + QPointF(40, 0)}}) {
+            r.town->player = QPointF(0, 0);
+            QJsonObject cloud = r.account()->cloud().value("profile").toObject();
+            cloud.insert("x", at.x());
+            cloud.insert("y", at.y());
+            r.account()->set_cloud_profile(cloud);
+            r.online->load_account_profile();
+            QCOMPARE(r.town->player, expected);
+        }
+    }
+};
+
+QTEST_MAIN(test_online_service)
+#include "test_online_service.moc"
