@@ -7,6 +7,9 @@
 #include "content/content.h"
 #include "online/account_client.h"
 #include "town/town_v2.h"
+#include "town/travel_overlays.h"
+
+#include <QCoroTask>
 
 #include <QJsonArray>
 #include <QLabel>
@@ -57,6 +60,16 @@ void sign_in(game &g, const QString &name = NAME, const QString &password = PASS
 
 bool wait_signed_in(game &g) {
     return QTest::qWaitFor([&g] { return !g.root->login_required; }, 15000);
+}
+
+// Runs frames until the condition holds (the fades and rides move only with frames).
+bool until(game &g, const std::function<bool()> &condition, int timeout_ms = 10000) {
+    return QTest::qWaitFor(
+        [&] {
+            g.frames(1);
+            return condition();
+        },
+        timeout_ms);
 }
 
 bool wait_drained(game &g) {
@@ -237,6 +250,81 @@ class test_online_service : public QObject {
                  QStringLiteral("begin_round"));
         QVERIFY(wait_drained(g));
         QVERIFY(r.account()->round_id() != round);
+    }
+
+    void chapter_changes_are_saved_on_the_service() {
+        // The service knows chapter 1 only, so it takes the learner's word for later chapters.
+        service_process::options so = fixture_service();
+        so.content_revision = 1;
+        service_process service(so);
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+        game g(against(service));
+        main_v2 &r = *g.root;
+        sign_in(g);
+        QVERIFY(wait_signed_in(g));
+        pass_first_screens(g);
+        auto service_chapter = [&r] {
+            const QJsonObject me = QCoro::waitFor(r.account()->refresh());
+            return me.value("profile").toObject().value("chapter").toInt();
+        };
+
+        // The bus from chapter 2 to 3: the new chapter is saved, then the way on.
+        r.profile->set_chapter_unlocked(2, true);
+        r.profile->set_chapter_unlocked(3, true);
+        content::set_chapter(2);
+        r.profile->chapter = 2;
+        r.town->configure_chapter();
+        r.current_venue = QStringLiteral("station");
+        r.show_tab(QStringLiteral("destinations"));
+        g.button(content::name_for(3) + QStringLiteral(" · Board bus →"))->click();
+        QVERIFY(r.chapter_travelling);
+        g.seconds(7.2);
+        QTRY_COMPARE_WITH_TIMEOUT(g.toast(), QStringLiteral("New stop: ") + content::name_for(3), 10000);
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QCOMPARE(service_chapter(), 3);
+
+        // Through the garden gate: saved before the crossing.
+        r.profile->set_chapter_unlocked(4, true);
+        r.town->player = r.town->gate_point();
+        r._open_venue(QStringLiteral("garden_gate"));
+        QVERIFY(r.chapter_travelling);
+        QVERIFY(until(g, [] { return content::chapter() == 4; }));
+        g.seconds(1.2);
+        QCOMPARE(service_chapter(), 4);
+
+        // A service that cannot be reached: the gate refuses and the learner stays in the garden.
+        service.kill();
+        r.town->player = r.town->gate_point();
+        r._open_venue(QStringLiteral("garden_gate"));
+        QTRY_VERIFY_WITH_TIMEOUT(!r.chapter_travelling, 10000);
+        QCOMPARE(content::chapter(), 4);
+        QVERIFY(!r.town->locked);
+        QVERIFY(!r.gate_cover);
+        QCOMPARE(
+            g.toast(),
+            QStringLiteral("The gate crossing could not be verified. Check your connection and try again."));
+    }
+
+    void a_chapter_the_service_keeps_locked_is_not_crossed_into() {
+        service_process service(fixture_service()); // all eight chapters published
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+        game g(against(service));
+        main_v2 &r = *g.root;
+        sign_in(g);
+        QVERIFY(wait_signed_in(g));
+        pass_first_screens(g);
+        for (int n = 2; n <= 4; ++n)
+            r.profile->set_chapter_unlocked(n, true);
+        content::set_chapter(3);
+        r.profile->chapter = 3;
+        r.town->configure_chapter();
+        r.town->player = r.town->gate_point();
+        r._open_venue(QStringLiteral("garden_gate"));
+        QTRY_VERIFY_WITH_TIMEOUT(!r.chapter_travelling, 10000);
+        QCOMPARE(content::chapter(), 3);
+        QVERIFY(g.toast().startsWith("The gate crossing could not be verified."));
     }
 
     void the_account_starts_at_its_own_place_and_chapter() {
