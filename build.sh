@@ -3,6 +3,7 @@
 #   bash build.sh play   # install, build, start the game offline on the built-in course
 #   bash build.sh test   # install, build, run the whole test suite, then the fuzz tests (clang build)
 #   bash build.sh serve  # install, build, start kelvano-service on this machine (SQLite, local certificate)
+#   bash build.sh play-online  # build the game against the service on this machine and start it
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-play}"
@@ -39,10 +40,28 @@ fuzz() {
     ctest --test-dir "$fuzz_dir" -L fuzz --output-on-failure --parallel 16
 }
 
+# The game against `bash build.sh serve` on this machine: its own build folder, the service's host
+# and port as the build's service host, and the service's self-signed certificate trusted for it.
+play_online() {
+    local data="${KELVANO_SERVICE_DATA:-$build_dir/service-data}"
+    local port="${KELVANO_SERVICE_PORT:-8443}"
+    local cert="$data/tls/localhost.pem"
+    if [ ! -f "$cert" ]; then
+        echo "No service certificate at $cert: start the service first with 'bash build.sh serve'." >&2
+        exit 1
+    fi
+    local online_dir="$build_dir-online"
+    cmake -S . -B "$online_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_ONLINE_ENABLED=ON \
+        -DKELVANO_SERVICE_HOST="localhost:$port" -DKELVANO_SERVICE_CA="$(realpath "$cert")"
+    cmake --build "$online_dir" --parallel "$(nproc)"
+    exec "$online_dir/kelvano"
+}
+
 install_packages
 build
 case "$mode" in
     play) exec "$build_dir/kelvano" ;;
+    play-online) play_online ;;
     test)
         ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
         fuzz
@@ -53,5 +72,5 @@ case "$mode" in
         echo "Make an account at https://localhost:$port/ (trust $data/tls/localhost.pem) or with:"
         echo "  $build_dir/kelvano-service add-user --data $data NAME   (then type the password)"
         exec "$build_dir/kelvano-service" serve --data "$data" --listen "127.0.0.1:$port" ;;
-    *) echo "usage: bash build.sh play|test|serve" >&2; exit 2 ;;
+    *) echo "usage: bash build.sh play|test|serve|play-online" >&2; exit 2 ;;
 esac

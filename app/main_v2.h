@@ -3,11 +3,11 @@
 //
 // Frame order, every frame with the elapsed seconds dt (docs/architecture.md keeps the full list):
 //   1. the speech player (ends lines, starts the next of a sequence)
-//   2. the town (ride timer, walking, peers, approach, street walkers, hover; raises its events)
-//   3. the frame (notice timer and idle hint, status count-up, bubble heights and tails)
-//   4. the QA probe, when attached (it sees the frame the learner would see)
-// The account client, the social client, the notifications and the updater join between 1 and 3
-// as they come.
+//   2. the account client (the 5 s retry of pending progress events)
+//   3. the town (ride timer, walking, peers, approach, street walkers, hover; raises its events)
+//   4. the frame (notice timer and idle hint, status count-up, bubble heights and tails)
+//   5. the QA probe, when attached (it sees the frame the learner would see)
+// The social client, the notifications and the updater join between 2 and 4 as they come.
 #pragma once
 
 #include "activities/audio_output.h"

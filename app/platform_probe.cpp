@@ -1,6 +1,8 @@
 // Running QA scripts: synthetic input through the window, checks of the screen and the save file.
 #include "app/platform_probe.h"
 
+#include "online/account_client.h"
+
 #include "app/main_v2.h"
 #include "app/stage.h"
 #include "kelvano_config.h"
@@ -89,6 +91,14 @@ platform_probe *platform_probe::attach(main_v2 &root) {
 
 void platform_probe::tick(double dt) {
     if (finished_) return;
+    if (until_) {
+        if (!until_()) {
+            until_left_ -= dt;
+            if (until_left_ > 1e-9) return;
+            fail(until_step_, QStringLiteral("not reached in time; on screen: ") + screen_summary());
+        }
+        until_ = nullptr;
+    }
     if (waiting_ > 0) {
         waiting_ -= dt;
         if (waiting_ > 1e-9) return;
@@ -108,7 +118,9 @@ void platform_probe::tick(double dt) {
 }
 
 void platform_probe::fail(const step &s, const QString &why) {
-    failures_.append(QStringLiteral("line %1 (%2 %3): %4").arg(s.line).arg(s.verb, s.argument, why));
+    // A sign-in's password never reaches the report.
+    const QString shown = s.verb == QLatin1String("sign_in") ? s.argument.section(QLatin1Char(' '), 0, 0) : s.argument;
+    failures_.append(QStringLiteral("line %1 (%2 %3): %4").arg(s.line).arg(s.verb, shown, why));
 }
 
 bool platform_probe::run(const step &s) {
@@ -174,6 +186,29 @@ bool platform_probe::run(const step &s) {
     } else if (s.verb == QLatin1String("age")) {
         if (!host_.profile) fail(s, QStringLiteral("there is no game (the course module is missing)"));
         else host_.submit_age(s.argument.toInt());
+    } else if (s.verb == QLatin1String("sign_in")) {
+        auto *name = host_.findChild<QLineEdit *>(QStringLiteral("account_username"));
+        auto *password = host_.findChild<QLineEdit *>(QStringLiteral("account_password"));
+        const auto button = find_clickable(host_.t(QStringLiteral("Giriş yap"), QStringLiteral("Sign in")));
+        if (!name || !password || !name->isVisible() || !button) {
+            fail(s, QStringLiteral("no sign-in form on screen"));
+        } else {
+            name->setText(s.argument.section(QLatin1Char(' '), 0, 0));
+            password->setText(s.argument.section(QLatin1Char(' '), 1));
+            click(*button);
+        }
+    } else if (s.verb == QLatin1String("wait_signed_in") || s.verb == QLatin1String("wait_synced")) {
+        main_v2 &root = host_;
+        if (s.verb == QLatin1String("wait_signed_in"))
+            until_ = [&root] { return !root.login_required && !root.restoring_site_session; };
+        else
+            until_ = [&root] {
+                const account_client *a = root.account();
+                return a && a->signed_in() && a->queue().isEmpty() && !a->draining();
+            };
+        until_left_ = s.argument.toDouble();
+        until_step_ = s;
+        return until_();
     } else if (s.verb == QLatin1String("quit")) {
         next_ = int(steps_.size());
         finish();
@@ -323,7 +358,8 @@ std::optional<QPointF> platform_probe::find_clickable(const QString &text) const
 }
 
 std::optional<QJsonValue> platform_probe::saved_value(const QString &path) const {
-    QFile file(QDir(host_.save_base).absoluteFilePath(QStringLiteral("profile.json")));
+    // The file the game saves to now: the signed-in account's own, or the folder's.
+    QFile file(host_.profile ? host_.profile->path : QDir(host_.save_base).absoluteFilePath(QStringLiteral("profile.json")));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QJsonValue value = QJsonDocument::fromJson(file.readAll()).object();
     for (const QString &key : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {

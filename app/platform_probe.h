@@ -14,7 +14,11 @@
 //   expect_text TEXT     some visible text contains TEXT
 //   expect_profile PATH JSON   the saved "profile.json" holds JSON at PATH (keys joined by "/")
 //   age YEARS            the QA entry point of the age gate
+//   sign_in NAME PASSWORD   fill the account page's form and press "Sign in" (online runs)
+//   wait_signed_in SECONDS  wait until an account's progress is loaded (fails after SECONDS)
+//   wait_synced SECONDS     wait until the service has taken every queued progress event
 //   quit                 end the script here
+// expect_profile reads the file the game saves to now (the account's own once signed in).
 #pragma once
 
 #include "app/probe_script.h"
@@ -24,6 +28,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -89,6 +94,10 @@ class platform_probe : public QObject {
     double waiting_ = 0;
     int frames_ = 0;
     QString held_key_;
+    // A step waiting for a condition, and how long it may still wait.
+    std::function<bool()> until_;
+    double until_left_ = 0;
+    step until_step_;
     bool finished_ = false;
     QStringList failures_;
 };

@@ -13,7 +13,8 @@ const QStringList VERBS = {
     QStringLiteral("hold"),           QStringLiteral("type"),       QStringLiteral("wait"),
     QStringLiteral("tick"),           QStringLiteral("screenshot"), QStringLiteral("expect_text"),
     QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit"),
-    QStringLiteral("click_walker")};
+    QStringLiteral("click_walker"),   QStringLiteral("sign_in"),    QStringLiteral("wait_signed_in"),
+    QStringLiteral("wait_synced")};
 
 // "1.5" and "2" as numbers; nothing for anything else, infinities and NaN included.
 std::optional<double> number(const QString &text) {
@@ -47,8 +48,12 @@ QList<step> parse(const QString &script, QStringList *errors) {
                   s.verb == QLatin1String("age")) &&
                  !number(s.argument))
             problem = QStringLiteral("%1 needs a number").arg(s.verb);
-        else if (s.verb == QLatin1String("wait") && !seconds(s.argument))
-            problem = QStringLiteral("wait needs 0 to %1 seconds").arg(MAX_SECONDS);
+        else if ((s.verb == QLatin1String("wait") || s.verb == QLatin1String("wait_signed_in") ||
+                  s.verb == QLatin1String("wait_synced")) &&
+                 !seconds(s.argument))
+            problem = QStringLiteral("%1 needs 0 to %2 seconds").arg(s.verb).arg(MAX_SECONDS);
+        else if (s.verb == QLatin1String("sign_in") && words.size() < 2)
+            problem = QStringLiteral("sign_in needs a user name and a password");
         else if (s.verb == QLatin1String("tick") && (*number(s.argument) < 0 || *number(s.argument) > MAX_FRAMES))
             problem = QStringLiteral("tick needs 0 to %1 frames").arg(MAX_FRAMES);
         else if (s.verb == QLatin1String("click_walker") && s.argument != QLatin1String("4") &&

@@ -4,6 +4,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/service_process.h"
 
+#include "app/platform_probe.h"
 #include "content/content.h"
 #include "online/account_client.h"
 #include "town/town_v2.h"
@@ -325,6 +326,57 @@ class test_online_service : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!r.chapter_travelling, 10000);
         QCOMPARE(content::chapter(), 3);
         QVERIFY(g.toast().startsWith("The gate crossing could not be verified."));
+    }
+
+    void a_qa_script_signs_in_and_waits_for_the_service() {
+        service_process service(fixture_service());
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+        game g(against(service));
+        const QString script =
+            QStringLiteral("sign_in %1 not-the-password\n"
+                           "wait 1\n"
+                           "expect_text Could not sign in. Check your details and connection.\n"
+                           "sign_in %1 %2\n"
+                           "wait_signed_in 10\n"
+                           "age 30\n"
+                           "wait 1\n"
+                           "key Return\n"
+                           "wait 1\n"
+                           "expect_profile avatar 0\n"
+                           "wait_synced 10\n"
+                           "sign_in %1 %2\n")
+                .arg(NAME, PASSWORD);
+        QStringList errors;
+        QCOMPARE(platform_probe::parse(script, &errors).size(), 12);
+        QVERIFY(errors.isEmpty());
+        auto *probe = new platform_probe(*g.root, script, g.save_dir.path(), g.root);
+        g.root->attach_last(probe, [probe](double dt) { probe->tick(dt); });
+        // Frames at the learner's pace, so the service's answers arrive within the waits.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                g.frames(1);
+                QTest::qWait(4);
+                return probe->finished();
+            },
+            60000));
+        // Only the last step fails (no form once signed in), and its report keeps the password out.
+        QCOMPARE(probe->failures().size(), 1);
+        QVERIFY2(probe->failures().at(0).contains("no sign-in form on screen"),
+                 qPrintable(probe->failures().at(0)));
+        QVERIFY(!probe->failures().at(0).contains(PASSWORD));
+        QVERIFY(probe->failures().at(0).contains(NAME));
+        QVERIFY(g.root->account()->signed_in());
+        QCOMPARE(g.root->profile->path,
+                 g.save_dir.filePath(
+                     QStringLiteral("accounts/%1/profile.json").arg(g.root->account()->account_id())));
+        QVERIFY(
+            !test_support::read_file(g.save_dir.filePath("probe-result.json")).contains(PASSWORD.toUtf8()));
+        // And a script step that waits too long fails with what was on screen.
+        const QList<platform_probe::step> bad =
+            platform_probe::parse("wait_synced soon\nsign_in onlyname\n", &errors);
+        QVERIFY(bad.isEmpty());
+        QCOMPARE(errors.size(), 2);
     }
 
     void the_account_starts_at_its_own_place_and_chapter() {
