@@ -108,14 +108,16 @@ class test_online_service : public QObject {
         QVERIFY(service.add_user(NAME, PASSWORD));
 
         // A learner who played offline on this machine first.
-        app_test::options o = against(service);
-        o.saved_profile = R"({"language": "en", "completed": ["cafe"], "avatar": 3})";
-        game g(o);
+        game g(against(service));
         main_v2 &r = *g.root;
+        r.profile->completed = {QStringLiteral("cafe")};
+        r.profile->avatar = 3;
+        QVERIFY(r.profile->store());
         QVERIFY(r.qa_mode);
         QVERIFY(r.account()->enabled);
         QVERIFY(r.login_required);
         const QByteArray offline = test_support::read_file(g.save_dir.filePath("profile.json"));
+        QVERIFY(offline.contains("cafe"));
 
         // A wrong password: the status says so, the name stays.
         sign_in(g, NAME, QStringLiteral("wrong"));
