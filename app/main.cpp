@@ -6,6 +6,7 @@
 #include "platform/resource_tree.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstring>
 #ifdef __GLIBC__
@@ -45,6 +46,9 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvano"));
+    // The menu entry and icon of the installed package; shells match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.kelvano.Kelvano"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.kelvano.Kelvano")));
     const QStringList arguments = QApplication::arguments().mid(1);
     platform::set_current(platform::detect_desktop(QApplication::applicationFilePath(), arguments));
     const platform::host &host = platform::current();

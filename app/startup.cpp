@@ -84,7 +84,10 @@ QString save_folder(const platform::host &host, const options &opts) {
         break;
     }
     case platform::kind::desktop:
-        folder = QDir(host.executable_dir).absoluteFilePath(QStringLiteral("Kayitlar-en-tr"));
+        // Beside the executable only where a portable copy may write; an installed program's folder
+        // (/usr/bin) is nobody's to write, so its saves go to the per-user data folder.
+        folder = QDir(host.portable ? host.executable_dir : host.user_data_dir)
+                     .absoluteFilePath(QStringLiteral("Kayitlar-en-tr"));
         break;
     case platform::kind::android:
     case platform::kind::web:

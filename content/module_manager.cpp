@@ -181,11 +181,11 @@ QString native_path(const QString &pair) {
     const auto &host = platform::current();
     const QString file = QStringLiteral("modules/") + pair + QStringLiteral(".pck");
     switch (host.kind) {
-    case platform::kind::development: {
-        // One level above the resource tree root, whether or not that folder exists yet.
-        return QDir::cleanPath(host.resource_root + QStringLiteral("/../") + file);
-    }
+    case platform::kind::development:
     case platform::kind::desktop:
+        // Beside the resource tree root, whether or not that folder exists yet: the executable's
+        // folder of a build tree or portable copy, share/kelvano of a system install.
+        return QDir::cleanPath(host.resource_root + QStringLiteral("/../") + file);
     case platform::kind::android: return QDir::cleanPath(QDir(host.executable_dir).absoluteFilePath(file));
     case platform::kind::web: return user_pack_path(pair);
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
+#include <unistd.h>
 
 class test_startup : public QObject {
     Q_OBJECT
@@ -66,6 +67,8 @@ class test_startup : public QObject {
         QTest::addColumn<QString>("folder");
         QTest::addRow("development") << int(platform::kind::development) << QStringList() << "/proj/Kayitlar";
         QTest::addRow("desktop") << int(platform::kind::desktop) << QStringList() << "/opt/kelvano/Kayitlar-en-tr";
+        QTest::addRow("installed desktop") << -1 << QStringList() << "/home/u/.local/share/kelvano/Kayitlar-en-tr";
+        QTest::addRow("installed with qa dir") << -1 << QStringList{"--qa-dir=/tmp/qa"} << "/tmp/qa";
         QTest::addRow("android") << int(platform::kind::android) << QStringList() << "/home/u/.local/share/kelvano/Kayitlar-en-tr";
         QTest::addRow("web") << int(platform::kind::web) << QStringList() << "/home/u/.local/share/kelvano/Kayitlar-en-tr";
         QTest::addRow("android with qa dir") << int(platform::kind::android) << QStringList{"--qa-dir=/tmp/qa"} << "/tmp/qa";
@@ -75,7 +78,49 @@ class test_startup : public QObject {
         QFETCH(int, kind);
         QFETCH(QStringList, args);
         QFETCH(QString, folder);
-        QCOMPARE(startup::save_folder(host_of(platform::kind(kind), args), startup::parse(args)), folder);
+        // -1: a desktop build whose executable's folder is not its own to write (/usr/bin)
+        platform::host h = host_of(kind < 0 ? platform::kind::desktop : platform::kind(kind), args);
+        h.portable = kind >= 0;
+        QCOMPARE(startup::save_folder(h, startup::parse(args)), folder);
+    }
+
+    // The same table, with the host found on disk: where the executable lives decides.
+    void save_folder_of_a_detected_host_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("beside");
+        QTest::addRow("portable copy, writable folder") << "portable" << true;
+        QTest::addRow("portable copy, read-only folder") << "read-only" << false;
+        QTest::addRow("system install (bin/ and share/kelvano/)") << "system" << false;
+    }
+    void save_folder_of_a_detected_host() {
+        QFETCH(QString, layout);
+        QFETCH(bool, beside);
+        QTemporaryDir root, data;
+        const QByteArray old_data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        QString exe_dir = root.path() + "/opt";
+        const QString own_dir = exe_dir;
+        QDir().mkpath(exe_dir + "/res");
+        if (layout == "system") {
+            exe_dir = root.path() + "/usr/bin";
+            QDir().mkpath(exe_dir);
+            QDir().mkpath(root.path() + "/usr/share/kelvano/res");
+        } else if (layout == "read-only") {
+            // Root writes through permission bits; /proc takes no new file from anyone.
+            if (geteuid() == 0) exe_dir = "/proc";
+            else QVERIFY(QFile::setPermissions(exe_dir, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const platform::host h = platform::detect_desktop(exe_dir + "/kelvano", {});
+        QFile::setPermissions(own_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (old_data.isNull()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", old_data);
+        QCOMPARE(h.kind, platform::kind::desktop);
+        QCOMPARE(h.portable, beside);
+        QCOMPARE(h.resource_root, layout == "system" ? root.path() + "/usr/share/kelvano/res" : exe_dir + "/res");
+        QCOMPARE(startup::save_folder(h, startup::parse({})),
+                 (beside ? exe_dir : data.path() + "/kelvano") + "/Kayitlar-en-tr");
+        // The probe of a writable folder leaves nothing behind.
+        if (layout == "portable") QCOMPARE(QDir(exe_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"res"});
     }
 
     void web_origins() {

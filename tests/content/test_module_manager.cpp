@@ -120,7 +120,8 @@ class test_module_manager : public QObject {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
         QTest::addRow("development: above the resource tree") << int(platform::kind::development) << "/base/modules/en-tr.pck";
-        QTest::addRow("desktop: beside the executable") << int(platform::kind::desktop) << "/opt/game/modules/en-tr.pck";
+        // A portable copy has res/ beside the executable; a system install has share/kelvano/res.
+        QTest::addRow("desktop: beside the resource tree") << int(platform::kind::desktop) << "/base/modules/en-tr.pck";
         QTest::addRow("android: beside the executable") << int(platform::kind::android) << "/opt/game/modules/en-tr.pck";
         QTest::addRow("web: the per-user pack") << int(platform::kind::web) << "/home/u/data/modules/en-tr.pck";
     }

@@ -1,9 +1,12 @@
 // kelvano_art: paints every picture of the game into the resource tree, the same every run.
 //   kelvano_art --res DIR --work DIR --fonts DIR [--venues FILE] [--jobs N]
+//   kelvano_art --icons DIR --icon-name NAME --fonts DIR
 // Pictures go under DIR/assets; masks of the town pictures and the contact sheet go under --work.
+// The program's icon goes into an icon theme tree: DIR/hicolor/<size>/apps/NAME.png and scalable/.
 #include "content/content.h"
 #include "tools/art/canvas.h"
 #include "tools/art/figures.h"
+#include "tools/art/icon.h"
 #include "tools/art/scenes.h"
 
 #include <QCommandLineParser>
@@ -110,6 +113,21 @@ QImage contact_sheet(const QStringList &files) {
     return sheet;
 }
 
+bool write_icons(const QString &dir, const QString &name) {
+    for (int size : art::icon_sizes())
+        if (!write_png(art::paint_icon(size),
+                       QStringLiteral("%1/hicolor/%2x%2/apps/%3.png").arg(dir).arg(size).arg(name)))
+            return false;
+    const QString svg = QStringLiteral("%1/hicolor/scalable/apps/%2.svg").arg(dir, name);
+    QDir().mkpath(QFileInfo(svg).absolutePath());
+    QSaveFile file(svg);
+    if (!file.open(QIODevice::WriteOnly) || file.write(art::icon_svg()) < 0 || !file.commit()) {
+        say(QStringLiteral("cannot write %1: %2").arg(svg, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -122,7 +140,20 @@ int main(int argc, char **argv) {
     parser.addOption({"fonts", "Folder holding the DejaVu font files.", "dir"});
     parser.addOption({"venues", "Course file with the venue names.", "file"});
     parser.addOption({"jobs", "Pictures painted at once.", "n"});
+    parser.addOption({"icons", "Icon theme folder to write the program's icon into.", "dir"});
+    parser.addOption({"icon-name", "File name of the icon, without extension.", "name"});
     parser.process(app);
+    if (parser.isSet("icons")) {
+        if (parser.value("icon-name").isEmpty()) {
+            say(QStringLiteral("--icons needs --icon-name"));
+            return 2;
+        }
+        if (!art::load_fonts(parser.value("fonts"))) {
+            say(QStringLiteral("cannot load the DejaVu fonts from %1").arg(parser.value("fonts")));
+            return 2;
+        }
+        return write_icons(parser.value("icons"), parser.value("icon-name")) ? 0 : 1;
+    }
     const QString res = parser.value("res"), work = parser.value("work");
     if (res.isEmpty() || work.isEmpty()) {
         say(QStringLiteral("--res and --work are required"));
