@@ -826,7 +826,8 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
         tag(painter, QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
     } else if (town.conversation_venue.isEmpty()) {
         for (const auto &v : town.venues()) {
-            if (v.id != town.hover_venue && QLineF(v.door, town.player).length() >= 115) continue;
+            if (v.id != town.hover_venue && QLineF(v.door, town.player).length() >= town_v2::LABEL_REACH)
+                continue;
             const bool done = town.completed && town.completed->contains(v.id);
             const QString text = (done ? QStringLiteral("✓ ") : QString()) + v.name + QStringLiteral(" · ") +
                                  (english ? QStringLiteral("Talk") : QStringLiteral("Konuş"));

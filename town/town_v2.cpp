@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -237,6 +238,39 @@ QString town_v2::venue_at(QPointF p) const {
     return {};
 }
 
+QString town_v2::doormat_at(QPointF p) const {
+    for (const auto &v : venues())
+        if (distance(p, v.door) < (content::outdoor(v.id) ? 80 : 45)) return v.id;
+    return {};
+}
+
+QString town_v2::click_venue(QPointF p) const {
+    for (const auto &peer : online_players_)
+        if (in_figure_box(peer_position(peer), p)) return {};
+    const QString mat = doormat_at(p);
+    if (!mat.isEmpty()) return mat;
+    for (int i : {4, 5})
+        if (in_figure_box(npc_positions[i], p)) return {};
+    if (has_gate() && content::contains(gate_rect(), p)) return {};
+    return venue_at(p);
+}
+
+QString town_v2::talk_venue() const {
+    const QString v = nearest();
+    if (!v.isEmpty()) return v;
+    // The painter shows a door's label within LABEL_REACH; E honours what the label offers.
+    QString best;
+    double best_distance = LABEL_REACH;
+    for (const auto &venue : venues()) {
+        const double d = distance(player, venue.door);
+        if (d < best_distance) {
+            best_distance = d;
+            best = venue.id;
+        }
+    }
+    return best;
+}
+
 void town_v2::start_trip() {
     approach.cancel();
     route.clear();
@@ -253,6 +287,13 @@ bool town_v2::mouse_press(QPointF p) {
             emit peer_selected(peer.uid);
             return true;
         }
+    }
+    // A shop's doormat belongs to the shop even when a street walker passes over it: the label
+    // there names the shop.
+    const QString mat = doormat_at(p);
+    if (!mat.isEmpty()) {
+        walk_to(content::venue(mat).door, mat);
+        return true;
     }
     for (int i : {4, 5}) {
         if (in_figure_box(npc_positions[i], p)) {
@@ -289,8 +330,21 @@ void town_v2::key_down(town_key key, bool auto_repeat) {
         walk_to(gate_point(), QStringLiteral("garden_gate"));
         return;
     }
-    const QString v = nearest();
-    if (!v.isEmpty()) walk_to(interaction_point(v), v);
+    const QString v = talk_venue();
+    if (!v.isEmpty()) {
+        walk_to(interaction_point(v), v);
+        return;
+    }
+    QString closest;
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto &venue : venues()) {
+        const double d = distance(player, interaction_point(venue.id));
+        if (d < best) {
+            best = d;
+            closest = venue.id;
+        }
+    }
+    emit talk_out_of_reach(closest);
 }
 
 void town_v2::key_up(town_key key) {
@@ -341,7 +395,7 @@ void town_v2::tick(double dt) {
     update_peers(dt);
     approach.update(dt);
     move_walkers(dt);
-    hover_venue = pointer_ ? venue_at(*pointer_) : QString();
+    hover_venue = pointer_ ? click_venue(*pointer_) : QString();
     emit changed();
 }
 

@@ -101,6 +101,16 @@ class town_v2 : public QObject {
     bool walk_to(QPointF p, const QString &venue = QString());
     QString nearest() const;
     QString venue_at(QPointF p) const;
+    // The venue whose doormat (the zone around its door) holds p, or "".
+    QString doormat_at(QPointF p) const;
+    // The venue a click at p would walk to, or "" when a peer or a walker would take it; the hover
+    // label names this one, so it never promises what the click will not do.
+    QString click_venue(QPointF p) const;
+    // The venue E talks to: the nearest in reach, or else one whose door label shows beside the
+    // player; "" when none.
+    QString talk_venue() const;
+    // Distance from a door within which its "· Talk" label shows without hovering.
+    static constexpr double LABEL_REACH = 115;
     void start_trip();
     void configure_chapter();
     void tick(double dt);
@@ -150,6 +160,8 @@ class town_v2 : public QObject {
     void walker_selected(int index);
     void actor_arrived(const QString &kind, int id);
     void actor_unreachable();
+    // E was pressed with no venue in reach; `closest` names the nearest venue (for the notice).
+    void talk_out_of_reach(const QString &closest);
     // Something drawn has changed.
     void changed();
 

@@ -236,10 +236,22 @@ class test_town_v2 : public QObject {
             QCOMPARE(arrived.size(), 1);
         }
         {
-            fixture f(1); // nothing within 100
+            fixture f(1); // nothing within 100: the learner is told which venue is closest
+            QSignalSpy far(&f.town, &town_v2::talk_out_of_reach);
             f.town.key_down(town_key::talk);
             QVERIFY(f.town.route.isEmpty());
             QVERIFY(f.town.destination.isEmpty());
+            QCOMPARE(far.size(), 1);
+            QCOMPARE(far.at(0).at(0).toString(), QStringLiteral("cafe"));
+        }
+        {
+            // 105 from the market's door: its "· Talk" label shows, so E goes there.
+            fixture f(1, {350, 575});
+            QSignalSpy far(&f.town, &town_v2::talk_out_of_reach);
+            QVERIFY(f.town.nearest().isEmpty());
+            f.town.key_down(town_key::talk);
+            QCOMPARE(f.town.destination, QStringLiteral("market"));
+            QVERIFY(far.isEmpty());
         }
         {
             // The gate comes before any venue in chapters 3 and 4.
@@ -322,6 +334,8 @@ class test_town_v2 : public QObject {
             << 3 << QList<QPointF>{{100, 400}} << QPointF() << QPointF(100, 300) << "peer 1" << true;
         QTest::addRow("walker over a venue")
             << 1 << none << QPointF(620, 500) << QPointF(620, 420) << "walker 4" << true;
+        QTest::addRow("doormat under a walker")
+            << 1 << none << QPointF(350, 520) << QPointF(350, 470) << "walk market" << true;
         QTest::addRow("walker 5") << 1 << none << QPointF() << QPointF(440, 700) << "walker 5" << true;
         QTest::addRow("gate in chapter 3")
             << 3 << none << QPointF() << QPointF(100, 300) << "walk garden_gate" << true;
@@ -710,6 +724,17 @@ class test_town_v2 : public QObject {
         f.town.pointer_left();
         f.town.tick(FRAME);
         QVERIFY(f.town.hover_venue.isEmpty());
+        // The label names what a click would do: a walker in front of a building takes the click,
+        // a doormat under a walker still belongs to its shop.
+        f.town.npc_positions[4] = {620, 500};
+        f.town.locked = true; // the walker stays put
+        f.town.pointer_moved({620, 420});
+        f.town.tick(FRAME);
+        QVERIFY(f.town.hover_venue.isEmpty());
+        f.town.npc_positions[4] = {350, 520};
+        f.town.pointer_moved({350, 470});
+        f.town.tick(FRAME);
+        QCOMPARE(f.town.hover_venue, QStringLiteral("market"));
     }
 };
 
