@@ -29,6 +29,9 @@ const QFont &get_font() {
     families.append(QGuiApplication::font().families());
     if (!families.contains(QGuiApplication::font().family()))
         families.append(QGuiApplication::font().family());
+    // Emoji typed into a reply come last, in colour, where no text font has them.
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    if (QFontDatabase::hasFamily(emoji) && !families.contains(emoji)) families.append(emoji);
     font.setFamilies(families);
     g_font = font;
     return *g_font;
