@@ -8,6 +8,7 @@
 #include "content/language_catalog.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
+#include "ui/focus.h"
 #include "ui/ui_font.h"
 #include "ui/wrap_button.h"
 
@@ -151,6 +152,7 @@ void main::render_conversation() {
     player_bubble->show();
     npc_bubble->fit_content();
     player_bubble->fit_content();
+    if (next_button) focus::take_focus(next_button);
 
     auto *back = button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
                         [this] { show_tab(QStringLiteral("quests")); });
@@ -462,7 +464,8 @@ void main::refresh_listen_buttons() {
     for (const auto &entry : listen_buttons) {
         if (!entry.button) continue;
         const bool heard = voice && voice->play_count(entry.path) > 0;
-        entry.button->setText((heard ? QStringLiteral("↻ ") : QStringLiteral("▶ ")) + entry.title);
+        entry.button->setText(
+            literal_caption((heard ? QStringLiteral("↻ ") : QStringLiteral("▶ ")) + entry.title));
     }
 }
 

@@ -415,6 +415,13 @@ bool main::handle_key(QKeyEvent *event) {
         if (full_screen_toggle) full_screen_toggle();
         return true;
     }
+    // Enter presses the shown "Continue →" or "Complete task →", as the ring on it promises.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        active_tab == QLatin1String("conversation") && next_button && next_button->isVisible() &&
+        next_button->isEnabled()) {
+        next_button->click();
+        return true;
+    }
     const int digit =
         digit_key(event->key(), event->modifiers(), event->nativeScanCode(), QGuiApplication::platformName());
     if (digit > 0 && active_tab == QLatin1String("conversation") && !typed_mode && !answered) {

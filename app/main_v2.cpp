@@ -120,6 +120,14 @@ void main_v2::start() {
     town->start();
     connect(town, &town_v2::arrived, this, [this](const QString &id) { _open_venue(id); });
     connect(town, &town_v2::trip_finished, this, [this] { _trip_finished(); });
+    connect(town, &town_v2::talk_out_of_reach, this, [this](const QString &closest) {
+        const QString name = content::venue(closest).name;
+        notify(name.isEmpty() ? t(QStringLiteral("Konuşacak kimse yok. Bir kapıya yürü."),
+                                  QStringLiteral("Nobody to talk to here. Walk up to a door."))
+                              : t(QStringLiteral("Konuşmak için çok uzaktasın. Önce yaklaş ya da tıkla: %1."),
+                                  QStringLiteral("Too far away to talk. Walk closer or click it: %1."))
+                                    .arg(name));
+    });
     connect_travel();
     connect(town, &town_v2::actor_unreachable, this, [this] {
         notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
@@ -152,7 +160,7 @@ void main_v2::start() {
 #endif
 
     online->restore_site_session_later();
-    notify(startup::start_notice(profile->load_warning, profile->language));
+    notify(startup::start_notice(profile->load_warning, profile->language, content::chapter()));
 
     if (view_) view_->installEventFilter(this);
     set_frame_loop(true);
@@ -213,7 +221,8 @@ bool main_v2::eventFilter(QObject *watched, QEvent *event) {
         if (module_missing) return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyPress && handle_key(key)) return true;
-        if (!town) return false;
+        // The age gate's pickers and button take every key while it is open.
+        if (!town || age_required) return false;
         // Letters typed into a text field are not steps or talk, nor are arrows for a focused slider.
         if (event->type() == QEvent::KeyPress && takes_key(focusWidget(), *key)) return false;
         const bool taken = town->key_event(*key);
@@ -250,7 +259,11 @@ void main_v2::exit_game() {
 void main_v2::show_missing_module() {
     std::fputs("MODULE_REQUIRED: en-tr\n", stdout);
     std::fflush(stdout);
-    auto *box = new QWidget(this);
+    // The frame's dark colour under the light text: the bare window behind it is light grey.
+    auto *backdrop = new panel(make_style(QColor::fromRgbF(0.08f, 0.11f, 0.12f), 0), this);
+    backdrop->setGeometry(0, 0, 1600, 900);
+    backdrop->show();
+    auto *box = new QWidget(backdrop);
     box->setGeometry(350, 250, 900, 400);
     // No theme is applied on this branch; the light message needs a dark ground of its own.
     box->setObjectName(QStringLiteral("missing_module"));

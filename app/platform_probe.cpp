@@ -295,10 +295,8 @@ QStringList platform_probe::visible_texts() const {
         if (!shown(w)) continue;
         if (auto *l = qobject_cast<QLabel *>(w))
             out.append(plain(l));
-        else if (auto *b = qobject_cast<wrap_button *>(w))
-            out.append(b->caption());
         else if (auto *a = qobject_cast<QAbstractButton *>(w))
-            out.append(a->text());
+            out.append(shown_caption(a));
         else if (auto *e = qobject_cast<QLineEdit *>(w))
             out.append(e->text());
     }
@@ -346,10 +344,7 @@ std::optional<QPointF> platform_probe::find_clickable(const QString &text) const
     std::reverse(widgets.begin(), widgets.end());
     for (QWidget *w : widgets) {
         if (!shown(w) || !w->isEnabled()) continue;
-        if (auto *b = qobject_cast<wrap_button *>(w); b && b->caption().contains(text))
-            return canvas_point(b, QRectF(b->rect()).center());
-        if (auto *b = qobject_cast<QAbstractButton *>(w);
-            b && !qobject_cast<wrap_button *>(w) && b->text().contains(text))
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && shown_caption(b).contains(text))
             return canvas_point(b, QRectF(b->rect()).center());
         if (auto *l = qobject_cast<QLabel *>(w))
             if (const auto p = anchor_point(l, text)) return canvas_point(l, *p);

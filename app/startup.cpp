@@ -1,6 +1,7 @@
 // Start-up rules and the export probe.
 #include "app/startup.h"
 
+#include "content/content.h"
 #include "content/module_manager.h"
 #include "kelvano_config.h"
 #include "platform/durable_file.h"
@@ -17,19 +18,40 @@ namespace startup {
 
 namespace {
 
-const char *const ENVIRONMENT_IDS[] = {
-    "riverside", "bakery", "bookshop", "florist", "bus-interior", "oakwood", "museum", "postoffice", "cycle",
-    "botanical", "harbour", "harbour_office", "harbour_diner", "clothes", "hillcrest", "hillcrest_hotel",
-    "hillcrest_library", "hillcrest_repair", "southbank", "southbank_books", "southbank_info", "southbank_theatre",
-    "shambles", "shambles_chocolate", "shambles_tailor", "shambles_antiques"};
+const char *const ENVIRONMENT_IDS[] = {"riverside",
+                                       "bakery",
+                                       "bookshop",
+                                       "florist",
+                                       "bus-interior",
+                                       "oakwood",
+                                       "museum",
+                                       "postoffice",
+                                       "cycle",
+                                       "botanical",
+                                       "harbour",
+                                       "harbour_office",
+                                       "harbour_diner",
+                                       "clothes",
+                                       "hillcrest",
+                                       "hillcrest_hotel",
+                                       "hillcrest_library",
+                                       "hillcrest_repair",
+                                       "southbank",
+                                       "southbank_books",
+                                       "southbank_info",
+                                       "southbank_theatre",
+                                       "shambles",
+                                       "shambles_chocolate",
+                                       "shambles_tailor",
+                                       "shambles_antiques"};
 
 const char *const SAMPLE_NAMES[] = {"bakery_0_say.mp3",
-                                         "station_2_reply.mp3",
-                                         "word_kalkış.mp3",
-                                         "street_riverside_1_1_reply_male.mp3",
-                                         "museum_0_say.mp3",
-                                         "word_kask.mp3",
-                                         "street_oakwood_1_1_reply_female.mp3"};
+                                    "station_2_reply.mp3",
+                                    "word_kalkış.mp3",
+                                    "street_riverside_1_1_reply_male.mp3",
+                                    "museum_0_say.mp3",
+                                    "word_kask.mp3",
+                                    "street_oakwood_1_1_reply_female.mp3"};
 
 const QString QA_DIR = QStringLiteral("--qa-dir=");
 const QString QA_SERVICE = QStringLiteral("--qa-service=");
@@ -40,7 +62,8 @@ QString t(const QString &language, const char *tr, const char *en) {
 
 template <size_t N> QStringList texts(const char *const (&list)[N]) {
     QStringList out;
-    for (const char *s : list) out.append(QString::fromUtf8(s));
+    for (const char *s : list)
+        out.append(QString::fromUtf8(s));
     return out;
 }
 
@@ -63,7 +86,8 @@ options parse(const QStringList &arguments, bool qa_build) {
     options o;
     o.qa_mode = qa_build;
     for (const QString &arg : arguments) {
-        if (arg == QLatin1String("--qa-export-probe")) o.export_probe = true;
+        if (arg == QLatin1String("--qa-export-probe"))
+            o.export_probe = true;
         else if (arg.startsWith(QA_DIR)) {
             o.qa_dir = arg.mid(QA_DIR.size());
             o.has_qa_dir = true;
@@ -101,7 +125,8 @@ QString save_folder(const platform::host &host, const options &opts) {
 bool online_enabled(const options &opts, bool build_setting) { return build_setting && !opts.qa_mode; }
 
 bool full_screen_at_start(const platform::host &host, const options &opts) {
-    return !opts.qa_mode && (host.kind == platform::kind::desktop || host.kind == platform::kind::development);
+    return !opts.qa_mode &&
+           (host.kind == platform::kind::desktop || host.kind == platform::kind::development);
 }
 
 bool wants_updater(const platform::host &host, const options &opts) {
@@ -129,7 +154,8 @@ std::optional<service_addresses> loopback_addresses(const QString &origin) {
     static const QRegularExpression loopback(QStringLiteral("\\Ahttp://127\\.0\\.0\\.1:([0-9]{1,5})\\z"));
     const auto m = loopback.match(origin);
     if (!m.hasMatch() || m.captured(1).toInt() > 65535) return std::nullopt;
-    return service_addresses{origin + QStringLiteral("/api/index.php"), origin + QStringLiteral("/kelvano/api/index.php")};
+    return service_addresses{origin + QStringLiteral("/api/index.php"),
+                             origin + QStringLiteral("/kelvano/api/index.php")};
 }
 
 QJsonObject export_probe_report() {
@@ -137,7 +163,8 @@ QJsonObject export_probe_report() {
     const bool mounted = module_manager::mount(QStringLiteral("en-tr"));
     report.insert(QStringLiteral("mounted"), mounted);
     report.insert(QStringLiteral("version"), QString::fromLatin1(kelvano_config::version));
-    report.insert(QStringLiteral("chapter_data"), resource_tree::exists(QStringLiteral("data/chapter2.json")));
+    report.insert(QStringLiteral("chapter_data"),
+                  resource_tree::exists(QStringLiteral("data/chapter2.json")));
     bool scenes = true;
     bool speech = true;
     if (mounted) {
@@ -147,7 +174,8 @@ QJsonObject export_probe_report() {
                                         : QJsonObject();
         report.insert(QStringLiteral("lessons"), int(lessons.size()));
         report.insert(QStringLiteral("words"), int(course.value(QStringLiteral("words")).toArray().size()));
-        report.insert(QStringLiteral("quests"), int(course.value(QStringLiteral("quests")).toObject().size()));
+        report.insert(QStringLiteral("quests"),
+                      int(course.value(QStringLiteral("quests")).toObject().size()));
         for (const QString &id : probe_environments()) {
             if (!resource_tree::exists(QStringLiteral("assets/environments/%1.png").arg(id))) {
                 scenes = false;
@@ -183,12 +211,19 @@ int run_export_probe(const QStringList &arguments) {
     return report.value(QStringLiteral("ok")).toBool() && written ? 0 : 1;
 }
 
-QString start_notice(bool load_warning, const QString &language) {
+QString start_notice(bool load_warning, const QString &language, int chapter) {
     if (load_warning)
         return t(language, "Kayıt okunamadı. Yeni oturum açıldı; önceki dosya diskte duruyor.",
                  "The save could not be read. A fresh session is open.");
-    return t(language, "Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet.",
-             "Welcome to Çınar Meydanı. Click the ground and explore a shop.");
+    const QString place = content::name_for(chapter);
+    if (place == content::name_for(1))
+        return t(language, "Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet.",
+                 "Welcome to Çınar Meydanı. Click the ground and explore a shop.");
+    // A restart in a later chapter greets the learner where they stand. The Turkish form needs no
+    // case ending, which would follow each name's own vowels.
+    return t(language, "Hoş geldin: %1. Yere tıkla, bir dükkânı keşfet.",
+             "Welcome to %1. Click the ground and explore a shop.")
+        .arg(place);
 }
 
 } // namespace startup

@@ -59,6 +59,7 @@ QJsonObject export_probe_report();
 // Runs the probe: writes "export-probe.json" into the last "--qa-dir=" folder; returns the exit status.
 int run_export_probe(const QStringList &arguments);
 
-QString start_notice(bool load_warning, const QString &language);
+// The first notice of a run: greets the learner in the neighbourhood of `chapter`.
+QString start_notice(bool load_warning, const QString &language, int chapter);
 
 } // namespace startup

@@ -4,6 +4,8 @@
 #include "progress/birth_date.h"
 #include "progress/profile_service.h"
 #include "ui/app_host.h"
+#include "ui/focus.h"
+#include "ui/grid_picker.h"
 #include "ui/ui_font.h"
 
 #include <QComboBox>
@@ -18,12 +20,13 @@ namespace {
 
 constexpr int MAX_AGE = 120;
 
-QComboBox *picker(const QString &caption) {
-    auto *box = new QComboBox;
+// The lists open as grids on the overlay, every entry in sight: days as a week of seven columns,
+// months three by four, years ten to a row, so an adult's year is a glance down, not a long scroll
+// past the children's.
+QComboBox *picker(const QString &caption, int columns, QSize cell, QWidget *overlay) {
+    auto *box = new grid_picker(caption, columns, cell, overlay);
     box->setFont(ui_font::sized(20));
     box->setMinimumSize(170, 58);
-    box->setCursor(Qt::PointingHandCursor);
-    box->addItem(caption, 0);
     return box;
 }
 
@@ -49,6 +52,7 @@ age_gate *age_gate::show_age_gate(app_host &app, profile_service *service) {
     app.fixed(gate, QPointF(0, 0), QSizeF(1600, 900));
     gate->raise();
     app.age_overlay = gate;
+    gate->birth_day->setFocus(Qt::OtherFocusReason);
     return gate;
 }
 
@@ -72,10 +76,10 @@ void age_gate::build() {
 
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    birth_day = picker(app_.t("Gün", "Day"));
+    birth_day = picker(app_.t("Gün", "Day"), 7, QSize(64, 46), this);
     for (int d = 1; d <= 31; ++d)
         birth_day->addItem(QString::number(d), d);
-    birth_month = picker(app_.t("Ay", "Month"));
+    birth_month = picker(app_.t("Ay", "Month"), 3, QSize(150, 46), this);
     static const char *const months_tr[] = {"Ocak",   "Şubat",   "Mart",  "Nisan", "Mayıs", "Haziran",
                                             "Temmuz", "Ağustos", "Eylül", "Ekim",  "Kasım", "Aralık"};
     static const char *const months_en[] = {"January",   "February", "March",    "April",
@@ -84,7 +88,7 @@ void age_gate::build() {
     for (int m = 1; m <= 12; ++m)
         birth_month->addItem(app_.t(QString::fromUtf8(months_tr[m - 1]), QString::fromUtf8(months_en[m - 1])),
                              m);
-    birth_year = picker(app_.t("Yıl", "Year"));
+    birth_year = picker(app_.t("Yıl", "Year"), 10, QSize(100, 42), this);
     const int current_year = today().left(4).toInt();
     for (int y = current_year; y >= current_year - MAX_AGE; --y)
         birth_year->addItem(QString::number(y), y);
@@ -98,6 +102,7 @@ void age_gate::build() {
     column->addWidget(age_feedback);
     save_button = app_.button(
         app_.t("Kaydet ve devam et", "Save and continue"), [this] { save(); }, true);
+    focus::enter_presses(save_button);
     column->addWidget(save_button);
     column->addWidget(app_.paragraph(
         app_.t("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. Gençler ortamına "
@@ -107,6 +112,17 @@ void age_gate::build() {
                "enter youth spaces. Contact management to correct a birth date."),
         17, MUTED));
     column->addStretch(1);
+}
+
+bool age_gate::focusNextPrevChild(bool next) {
+    // Tab stays on the gate: nothing behind the overlay can be reached until it closes.
+    const QList<QWidget *> chain = {birth_day, birth_month, birth_year, save_button};
+    QWidget *now = focusWidget();
+    qsizetype at = chain.indexOf(now);
+    if (at < 0) at = next ? chain.size() - 1 : 0;
+    const qsizetype to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 int age_gate::chosen(const QComboBox *picker) {

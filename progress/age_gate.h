@@ -46,6 +46,9 @@ class age_gate : public panel {
 
     static int chosen(const QComboBox *picker);
 
+  protected:
+    bool focusNextPrevChild(bool next) override;
+
   private:
     age_gate(app_host &app, profile_service *service);
     void build();

@@ -1,7 +1,9 @@
 // The widget factory shared by every screen.
 #include "ui/app_host.h"
 
+#include "ui/fresh_clicks.h"
 #include "ui/ui_font.h"
+#include "ui/wrap_button.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -37,9 +39,10 @@ QLabel *app_host::paragraph(const QString &text, int size, const QColor &colour)
 }
 
 QPushButton *app_host::button(const QString &text, std::function<void()> action, bool primary) const {
-    auto *b = new QPushButton(text);
+    auto *b = new QPushButton(literal_caption(text));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);
+    fresh_clicks::guard(b);
     if (primary) set_primary(b, true);
     if (action) QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
     return b;

@@ -1,6 +1,7 @@
 // The interface theme as Qt style sheets.
 #include "ui/theme.h"
 
+#include "ui/focus.h"
 #include "ui/ui_font.h"
 
 #include <QStringList>
@@ -76,7 +77,7 @@ QString make_theme(int font_size) {
     css += state("QPushButton:hover, QComboBox:hover", hover, INK);
     css += state("QPushButton:pressed", pressed, INK);
     css += state("QPushButton:disabled, QComboBox:disabled", disabled, disabled_text);
-    css += QStringLiteral("QPushButton:focus, QComboBox:focus { border: 1px solid #bd855b; }\n");
+    css += focus::ring_css();
     css += QStringLiteral(
                "QComboBox QAbstractItemView { background: #f3eee3; color: %1; selection-background-color: "
                "#f0dfc3; selection-color: %1; }\n")
@@ -100,5 +101,5 @@ QString primary_button_css() {
             .arg(QLatin1String(selector), css_colour(fill));
     };
     return one("QPushButton", CORAL) + one("QPushButton:hover", mix(CORAL, Qt::white, 0.1)) +
-           one("QPushButton:pressed", scaled(CORAL, 0.9));
+           one("QPushButton:pressed", scaled(CORAL, 0.9)) + focus::primary_ring_css();
 }

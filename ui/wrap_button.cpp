@@ -1,11 +1,36 @@
 // Wrapped captions for the suggested replies.
 #include "ui/wrap_button.h"
 
+#include "ui/fresh_clicks.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
 constexpr int PAD = 12;
+}
+
+QString literal_caption(const QString &text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QString shown_caption(const QAbstractButton *button) {
+    if (!button) return {};
+    if (const auto *w = qobject_cast<const wrap_button *>(button)) return w->caption();
+    // Undo the doubling; a lone "&" (a shortcut mark) is not shown either.
+    QString out;
+    const QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) out.append(QLatin1Char('&'));
+            ++i;
+            if (i < text.size() && text.at(i) != QLatin1Char('&')) out.append(text.at(i));
+            continue;
+        }
+        out.append(text.at(i));
+    }
+    return out;
 }
 
 wrap_button::wrap_button(const QString &caption, QWidget *parent) : QPushButton(parent) {
@@ -20,6 +45,7 @@ wrap_button::wrap_button(const QString &caption, QWidget *parent) : QPushButton(
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    fresh_clicks::guard(this);
 }
 
 QString wrap_button::caption() const {

@@ -3,7 +3,14 @@
 
 #include <QPushButton>
 
+class QAbstractButton;
 class QLabel;
+
+// Qt reads "&" in a button's text as the mark of a keyboard shortcut and hides it; the game's
+// captions mean the character itself ("Walk & talk →").
+QString literal_caption(const QString &text);
+// The caption a button shows, for a plain button or a wrap_button alike.
+QString shown_caption(const QAbstractButton *button);
 
 class wrap_button : public QPushButton {
     Q_OBJECT

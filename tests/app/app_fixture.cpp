@@ -93,8 +93,7 @@ void game::key(Qt::Key k, const QString &text) {
 QAbstractButton *game::button(const QString &text) const {
     for (auto *b : root->findChildren<QAbstractButton *>()) {
         if (!b->isVisible()) continue;
-        const auto *w = qobject_cast<wrap_button *>(b);
-        if ((w ? w->caption() : b->text()) == text) return b;
+        if (shown_caption(b) == text) return b;
     }
     return nullptr;
 }

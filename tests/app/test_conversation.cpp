@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -340,6 +341,77 @@ class test_conversation : public QObject {
         QFETCH(QString, platform);
         QFETCH(int, digit);
         QCOMPARE(main::digit_key(key, Qt::KeyboardModifiers(modifiers), scan, platform), digit);
+    }
+
+    // The second half of a double click on "Continue →" or "Suggested replies" lands on a reply of
+    // the next screen; it must not answer a step the learner has not seen.
+    void a_double_click_answers_nothing_unseen_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addRow("Continue") << false;
+        QTest::addRow("Suggested replies") << true;
+    }
+    void a_double_click_answers_nothing_unseen() {
+        QFETCH(bool, typed);
+        game g;
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
+        QAbstractButton *target = nullptr;
+        if (typed) {
+            g.button(QStringLiteral("Write my own reply…"))->click();
+            QApplication::processEvents();
+            target = g.button(QStringLiteral("Suggested replies"));
+        } else {
+            answer_right(g);
+            target = r.next_button;
+        }
+        QVERIFY(target);
+        g.frames(2);
+        const int stage_before = r.stage;
+        const QPoint centre = target->mapTo(r.ui, target->rect().center());
+        const QPoint p = g.view->mapFromScene(QPointF(centre));
+        // A double click as the window system delivers it: press, release, then the second press
+        // together with its double-click event, and the last release.
+        QWidget *viewport = g.view->viewport();
+        const ulong t0 = ulong(QTest::lastMouseTimestamp) + 10000;
+        auto send = [&](QEvent::Type type, ulong at, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(p), viewport->mapToGlobal(QPointF(p)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+            e.setTimestamp(at);
+            QApplication::sendEvent(viewport, &e);
+            QApplication::processEvents();
+        };
+        send(QEvent::MouseButtonPress, t0, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, t0 + 80, Qt::NoButton);
+        send(QEvent::MouseButtonPress, t0 + 160, Qt::LeftButton);
+        send(QEvent::MouseButtonDblClick, t0 + 160, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, t0 + 240, Qt::NoButton);
+        QTest::lastMouseTimestamp = int(t0 + 240 + 1000);
+        g.frames(2);
+        QCOMPARE(r.stage, typed ? stage_before : stage_before + 1);
+        QVERIFY(!r.answered);
+        QVERIFY(!r.typed_mode);
+        QVERIFY2(r.profile->attempts.isEmpty() ||
+                     r.profile->attempts.value(profile::step_key("market", r.stage)) == 0,
+                 "a reply was submitted");
+        // Whatever lies under the pointer now answers a later, deliberate click.
+        for (const auto &b : r.answer_buttons)
+            QVERIFY(b && b->isVisible());
+        g.click(QPointF(centre));
+        QVERIFY(r.profile->attempts.value(profile::step_key("market", r.stage)) > 0 || r.answered);
+    }
+
+    // Enter presses the next button, which shows the focus ring.
+    void enter_presses_continue_and_complete() {
+        game g;
+        main_v2 &r = at_venue(g, QStringLiteral("market"));
+        for (int step = 0; step < 3; ++step) {
+            answer_right(g);
+            QVERIFY(r.next_button);
+            QVERIFY(r.next_button->hasFocus() || !g.view->isActiveWindow());
+            QCOMPARE(r.next_button->focusPolicy(), Qt::StrongFocus);
+            g.key(Qt::Key_Return);
+        }
+        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QVERIFY(r.profile->completed.contains(QStringLiteral("market")));
     }
 
     void three_steps_finish_the_venue() {

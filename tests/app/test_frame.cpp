@@ -5,10 +5,13 @@
 #include "activities/speech.h"
 #include "content/content.h"
 #include "platform/web_bridge.h"
+#include "progress/age_gate.h"
 #include "town/town_v2.h"
+#include "ui/wrap_button.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -198,17 +201,68 @@ class test_frame : public QObject {
         QVERIFY(g.shows(QStringLiteral("Ask for apples.")));
         int walks = 0;
         for (auto *b : r.findChildren<QAbstractButton *>())
-            if (b->isVisible() && b->text() == QStringLiteral("Walk & talk →")) ++walks;
+            if (b->isVisible() && shown_caption(b) == QStringLiteral("Walk & talk →")) ++walks;
         QCOMPARE(walks, 4);
         // The first walk button goes to the market's door.
         for (auto *b : r.findChildren<QAbstractButton *>())
-            if (b->isVisible() && b->text() == QStringLiteral("Walk & talk →")) {
+            if (b->isVisible() && shown_caption(b) == QStringLiteral("Walk & talk →")) {
                 b->click();
                 break;
             }
         QCOMPARE(r.active_tab, QStringLiteral("quests"));
         QCOMPARE(r.town->destination, QStringLiteral("market"));
         QVERIFY(!r.town->route.isEmpty());
+    }
+
+    // The gate's pickers hear the keys sent to the window: the town does not take the arrows.
+    void keys_reach_the_age_gate() {
+        game g;
+        main_v2 &r = *g.root;
+        QVERIFY(r.age_required);
+        auto *gate = age_gate::open(r);
+        QVERIFY(gate);
+        QApplication::setActiveWindow(g.view.get());
+        g.view->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(r.focusWidget(), static_cast<QWidget *>(gate->birth_day));
+        g.key(Qt::Key_Down);
+        g.key(Qt::Key_Down);
+        QCOMPARE(age_gate::chosen(gate->birth_day), 2);
+        g.key(Qt::Key_Tab);
+        QCOMPARE(r.focusWidget(), static_cast<QWidget *>(gate->birth_month));
+        const QPointF before = r.town->player;
+        g.frames(10);
+        QCOMPARE(r.town->player, before);
+    }
+
+    // Qt takes a lone "&" for a shortcut mark and hides it: no caption of any screen may carry one.
+    void every_button_shows_its_ampersand() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        auto check = [&r](const char *screen) {
+            int seen = 0;
+            for (auto *b : r.findChildren<QAbstractButton *>()) {
+                if (!b->isVisible()) continue;
+                ++seen;
+                QString marks = b->text();
+                marks.remove(QStringLiteral("&&"));
+                QVERIFY2(!marks.contains(QLatin1Char('&')),
+                         qPrintable(QString::fromUtf8(screen) + ": " + b->text()));
+            }
+            QVERIFY2(seen > 0, screen);
+        };
+        for (const char *language : {"en", "tr"}) {
+            r.profile->language = QString::fromLatin1(language);
+            r.build_ui();
+            for (const char *tab : {"tasks", "profile", "words", "notebook", "mastered"}) {
+                r.show_tab(QString::fromLatin1(tab));
+                check(tab);
+            }
+            r._open_venue(QStringLiteral("market"));
+            check("conversation");
+            r.show_tab(QStringLiteral("quests"));
+        }
     }
 
     void settings_speech_controls_save() {
@@ -407,6 +461,10 @@ class test_frame : public QObject {
                                 "Keep the modules folder with the game.\nYou can download the "
                                 "module below."));
         QCOMPARE(r.missing_button()->text(), QStringLiteral("Download English → Turkish module"));
+        // The light text stands on the frame's dark colour, beside it and around the box.
+        const QImage shot = r.grab().toImage();
+        for (QPoint p : {QPoint(360, 260), QPoint(800, 120), QPoint(20, 880), QPoint(1590, 450)})
+            QVERIFY2(qGray(shot.pixel(p)) < 60, qPrintable(QString::number(qGray(shot.pixel(p)))));
         // Nothing was saved.
         QVERIFY(!QFile::exists(g.save_dir.filePath(QStringLiteral("profile.json"))));
         // Without a catalog entry the download fails at once and can be tried again.

@@ -1,5 +1,6 @@
 // Run modes, the save folder table, web origins and the export probe.
 #include "app/startup.h"
+#include "content/content.h"
 #include "content/module_manager.h"
 #include "kelvano_config.h"
 #include "platform/resource_tree.h"
@@ -153,7 +154,8 @@ class test_startup : public QObject {
         test_support::sandbox game;
         const QString dir = game.root() + "/qa/deeper";
         QCOMPARE(startup::run_export_probe({"--qa-export-probe", "--qa-dir=" + dir}), 1);
-        const QJsonObject r = QJsonDocument::fromJson(test_support::read_file(dir + "/export-probe.json")).object();
+        const QJsonObject r =
+            QJsonDocument::fromJson(test_support::read_file(dir + "/export-probe.json")).object();
         QCOMPARE(r.value("mounted").toBool(true), false);
         QCOMPARE(r.value("scenes").toBool(false), true);
         QCOMPARE(r.value("speech").toBool(false), true);
@@ -214,9 +216,20 @@ class test_startup : public QObject {
     }
 
     void start_notice() {
-        QCOMPARE(startup::start_notice(true, "en"), QStringLiteral("The save could not be read. A fresh session is open."));
-        QCOMPARE(startup::start_notice(false, "tr"),
+        QCOMPARE(startup::start_notice(true, "en", 1),
+                 QStringLiteral("The save could not be read. A fresh session is open."));
+        QCOMPARE(startup::start_notice(false, "tr", 1),
                  QStringLiteral("Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet."));
+        // A restart in a later chapter names the square the learner is in, never chapter 1's.
+        for (int chapter = 2; chapter <= 8; ++chapter) {
+            for (const char *language : {"tr", "en"}) {
+                const QString notice = startup::start_notice(false, language, chapter);
+                QVERIFY2(notice.contains(content::name_for(chapter)), qPrintable(notice));
+                QVERIFY2(!notice.contains(content::name_for(1)), qPrintable(notice));
+            }
+        }
+        QCOMPARE(startup::start_notice(false, "en", 2),
+                 "Welcome to " + content::name_for(2) + ". Click the ground and explore a shop.");
     }
 };
 

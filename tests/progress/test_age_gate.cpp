@@ -2,13 +2,17 @@
 #include "progress/age_gate.h"
 #include "progress/birth_date.h"
 #include "tests/support/screen_host.h"
+#include "ui/grid_picker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -96,6 +100,128 @@ class test_age_gate : public QObject {
         age_gate *again = age_gate::show_age_gate(host);
         QCOMPARE(age_gate::open(host), again);
         QVERIFY(gate->isHidden());
+    }
+
+    // Every entry of every picker is in sight when its grid opens, inside the canvas, and a click on
+    // it chooses it; disabled days are shown but cannot be chosen.
+    void every_entry_is_reachable_by_mouse_data() {
+        QTest::addColumn<int>("picker");
+        QTest::addRow("day") << 0;
+        QTest::addRow("month") << 1;
+        QTest::addRow("year") << 2;
+    }
+    void every_entry_is_reachable_by_mouse() {
+        QFETCH(int, picker);
+        screen_host host;
+        host.profile->language = QStringLiteral("en");
+        host.show();
+        age_gate *gate = age_gate::show_age_gate(host);
+        auto *box = qobject_cast<grid_picker *>(
+            QList<QComboBox *>{gate->birth_day, gate->birth_month, gate->birth_year}[picker]);
+        QVERIFY(box);
+        for (int row = 1; row < box->count(); ++row) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QListView *grid = box->grid();
+            QVERIFY(grid);
+            const QRect on_canvas = box->grid_rect();
+            QVERIFY2(QRect(0, 0, 1600, 900).contains(on_canvas), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                                .arg(on_canvas.x())
+                                                                                .arg(on_canvas.y())
+                                                                                .arg(on_canvas.width())
+                                                                                .arg(on_canvas.height())));
+            const QRect cell = grid->visualRect(box->model()->index(row, 0));
+            QVERIFY2(grid->viewport()->rect().contains(cell),
+                     qPrintable(box->itemText(row) + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
+                                                         .arg(cell.x())
+                                                         .arg(cell.y())
+                                                         .arg(cell.width())
+                                                         .arg(cell.height())
+                                                         .arg(grid->viewport()->width())
+                                                         .arg(grid->viewport()->height())));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QApplication::processEvents();
+            QCOMPARE(box->currentIndex(), row);
+            QVERIFY(!box->grid());
+        }
+        // A disabled day stays unchosen.
+        choose(gate->birth_month, 2);
+        choose(gate->birth_year, 2001);
+        choose(gate->birth_day, 1);
+        QTest::mouseClick(gate->birth_day, Qt::LeftButton);
+        auto *days = qobject_cast<grid_picker *>(gate->birth_day);
+        const QRect thirty = days->grid()->visualRect(days->model()->index(30, 0));
+        QTest::mouseClick(days->grid()->viewport(), Qt::LeftButton, {}, thirty.center());
+        QCOMPARE(age_gate::chosen(gate->birth_day), 1);
+    }
+
+    // An adult's year lies a few rows down the year grid, never behind a scroll.
+    void the_year_grid_shows_every_year_at_once() {
+        screen_host host;
+        host.show();
+        age_gate *gate = age_gate::show_age_gate(host);
+        auto *years = qobject_cast<grid_picker *>(gate->birth_year);
+        years->showPopup();
+        QListView *grid = years->grid();
+        QVERIFY(grid);
+        QVERIFY(!grid->verticalScrollBar()->isVisible() || grid->verticalScrollBar()->maximum() == 0);
+        const int current = QDate::currentDate().year();
+        const QRect newest = grid->visualRect(years->model()->index(1, 0));
+        const QRect thirty = grid->visualRect(years->model()->index(1 + 30, 0));
+        QVERIFY(thirty.top() - newest.top() <= 3 * grid->gridSize().height());
+        QCOMPARE(years->itemText(1 + 30), QString::number(current - 30));
+    }
+
+    // Keys reach every entry, open or closed; letters and digits jump; Tab stays on the gate.
+    void keys_reach_every_entry() {
+        screen_host host;
+        host.profile->language = QStringLiteral("en");
+        host.show();
+        QApplication::setActiveWindow(&host);
+        age_gate *gate = age_gate::show_age_gate(host);
+        QCOMPARE(QApplication::focusWidget(), gate->birth_day);
+        // Closed: the arrows walk the entries.
+        QTest::keyClick(gate->birth_day, Qt::Key_Down);
+        QCOMPARE(age_gate::chosen(gate->birth_day), 1);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(gate->birth_day, Qt::Key_Down);
+        QCOMPARE(age_gate::chosen(gate->birth_day), 31);
+        // Tab goes round the gate's own controls only.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gate->birth_month);
+        // Type-ahead on months: "A" is April, "A" again August; "Au" straight to August.
+        QTest::keyClick(gate->birth_month, Qt::Key_A, {}, 0);
+        QCOMPARE(age_gate::chosen(gate->birth_month), 4);
+        QTest::keyClicks(gate->birth_month, QStringLiteral("a"));
+        QCOMPARE(age_gate::chosen(gate->birth_month), 8);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClicks(gate->birth_month, QStringLiteral("de"));
+        QCOMPARE(age_gate::chosen(gate->birth_month), 12);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gate->birth_year);
+        // Open: arrows move through the grid, Enter chooses, digits type a year.
+        QTest::keyClick(gate->birth_year, Qt::Key_Space);
+        auto *years = qobject_cast<grid_picker *>(gate->birth_year);
+        QVERIFY(years->grid());
+        QCOMPARE(QApplication::focusWidget(), years->grid());
+        QTest::keyClicks(years->grid(), QStringLiteral("1985"));
+        QTest::keyClick(years->grid(), Qt::Key_Down); // ten years earlier
+        QTest::keyClick(years->grid(), Qt::Key_Return);
+        QVERIFY(!years->grid());
+        QCOMPARE(age_gate::chosen(gate->birth_year), 1975);
+        QCOMPARE(QApplication::focusWidget(), gate->birth_year);
+        // April took the 31st away (the caption again); digits type it back in December.
+        QCOMPARE(age_gate::chosen(gate->birth_day), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gate->save_button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gate->birth_day);
+        QTest::keyClicks(gate->birth_day, QStringLiteral("31"));
+        QCOMPARE(age_gate::chosen(gate->birth_day), 31);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), gate->save_button);
+        QTest::keyClick(gate->save_button, Qt::Key_Return);
+        QCOMPARE(gate->age_feedback->text(), QString());
+        QCOMPARE(host.profile->birth_date, QStringLiteral("1975-12-31"));
     }
 
     void day_picker_follows_month_and_year_data() {
