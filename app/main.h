@@ -86,6 +86,9 @@ class main : public app_host {
     void _next();
     void learn(const QString &word);
     void finish_venue(const QString &id);
+    // The notice when the last venue of a chapter is finished: the chapter, the points and what
+    // has opened (names with how to get there).
+    QString chapter_finished_notice(const QString &chapter_name, int points, const QStringList &opened) const;
     // The bubble is placed in the `ui` layer but left hidden: show it once its content is in.
     std::pair<bubble *, QVBoxLayout *> make_bubble(QPointF position, double width, QPointF target,
                                                    bool learner);

@@ -432,11 +432,46 @@ void main::_next() {
 }
 
 void main::finish_venue(const QString &id) {
+    const int chapter = content::chapter();
+    const bool chapter_was_done = content::chapter_completed(profile->completed, chapter);
+    bool open_before[9] = {};
+    for (int n = 1; n <= 8; ++n)
+        open_before[n] = profile->chapter_unlocked(n);
     profile->finish(id);
     persist();
     refresh_stats();
+    if (!chapter_was_done && content::chapter_completed(profile->completed, chapter)) {
+        QStringList opened;
+        for (int n = 1; n <= 8; ++n)
+            if (!open_before[n] && profile->chapter_unlocked(n))
+                opened.append(content::name_for(n) +
+                              (n == 4 ? t(QStringLiteral(" (bahçe kapısından)"),
+                                          QStringLiteral(" (through the garden gate)"))
+                                      : t(QStringLiteral(" (otobüsle)"), QStringLiteral(" (by bus)"))));
+        notify(chapter_finished_notice(content::name_for(chapter), profile->points(), opened));
+        return;
+    }
+    if (id == QLatin1String("bus") && chapter == 1) {
+        // The in-town ride went to the park and brought the learner back to the square.
+        notify(t(QStringLiteral("Çınar Parkı'na gidip döndün. Otobüs durağı görevi tamamlandı!"),
+                 QStringLiteral("You rode to Çınar Parkı and back. Bus stop task completed!")));
+        return;
+    }
     notify(t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."),
              QStringLiteral("Task completed! Explore another shop.")));
+}
+
+QString main::chapter_finished_notice(const QString &chapter_name, int points,
+                                      const QStringList &opened) const {
+    QString text = t(QStringLiteral("★ Bölüm tamam: %1! 4/4 sohbet · %2 puan."),
+                     QStringLiteral("★ Chapter complete: %1! 4/4 conversations · %2 points."))
+                       .arg(chapter_name)
+                       .arg(points);
+    if (!opened.isEmpty())
+        text += t(QStringLiteral(" Artık açık: %1. Otobüs durağındaki görevliyle konuş."),
+                  QStringLiteral(" Now open: %1. Talk to the bus stop assistant."))
+                    .arg(opened.join(QStringLiteral(", ")));
+    return text;
 }
 
 void main::learn(const QString &word) {

@@ -62,6 +62,18 @@ void main_v2::accept_discovery() {
     if (voice) voice->play_lines({discovery::answer(u"accept"_s, profile->avatar)});
 }
 
+QString main_v2::picked_name(const QString &object_id) const {
+    for (const auto &o : discovery::objects_for(current_venue))
+        if (o.id == object_id) return language() == QLatin1String("en") ? o.name_en : o.name_tr;
+    for (const auto &r : discovery::ROUTES)
+        if (r.id == object_id) return r.name;
+    for (const auto &b : discovery::BOARDS)
+        if (b.quest == quest.discovery_id)
+            for (const auto &option : b.options)
+                if (option.id == object_id) return option.text;
+    return {};
+}
+
 void main_v2::inspect_discovery(const QString &object_id) {
     const QString id = quest.discovery_id;
     if (active_tab != QLatin1String("discovery")) return;
@@ -71,9 +83,12 @@ void main_v2::inspect_discovery(const QString &object_id) {
         return;
     case discovery::pick_outcome::wrong:
         if (quest.discovery_feedback) {
-            quest.discovery_feedback->setText(t(
-                u"Bu başka bir seçenek. Türkçe ipucundaki nesneyi / rotayı ara; tekrar deneyebilirsin."_s,
-                u"That is another option. Find the object or route in the Turkish clue; you can try again."_s));
+            // Naming the pick shows the learner what they chose, so the clue can be read against it.
+            const QString picked = picked_name(object_id);
+            quest.discovery_feedback->setText(
+                (picked.isEmpty() ? QString() : t(u"Seçtiğin: %1. "_s, u"You picked: %1. "_s).arg(picked)) +
+                t(u"Bu başka bir seçenek. Türkçe ipucundaki nesneyi / rotayı ara; tekrar deneyebilirsin."_s,
+                  u"That is another option. Find the object or route in the Turkish clue; you can try again."_s));
             quest.discovery_feedback->setStyleSheet(
                 u"color: %1; background: transparent;"_s.arg(css_colour(ANSWER_ERROR_ON_DARK)));
         }

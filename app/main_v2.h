@@ -78,6 +78,8 @@ class main_v2 : public main {
     void open_discovery(const QString &id, const QString &venue);
     void accept_discovery() override;
     void inspect_discovery(const QString &object_id) override;
+    // What the learner picked in a discovery scene, in the interface language ("" when unknown).
+    QString picked_name(const QString &object_id) const;
     void finish_discovery(const QString &id) override;
     // The park quest's end of the in-town ride; true when the ride was the quest's.
     bool finish_park_ride();

@@ -462,8 +462,41 @@ class test_conversation : public QObject {
         g.seconds(6.6);
         QVERIFY(r.town->trip_time < 0);
         QVERIFY(r.profile->completed.contains(QStringLiteral("bus")));
-        QCOMPARE(g.toast(), QStringLiteral("Task completed! Explore another shop."));
+        // The ride went to the park and back: the notice says so.
+        QCOMPARE(g.toast(), QStringLiteral("You rode to Çınar Parkı and back. Bus stop task completed!"));
         QCOMPARE(r.town->player, QPointF(1050, 750));
+    }
+
+    // The last venue of a chapter ends it with a moment of its own, in either language.
+    void finishing_a_chapter_says_what_opened_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("english")
+            << "en"
+            << "★ Chapter complete: Çınar Meydanı! 4/4 conversations · 0 points. Now open: "
+               "Dere Mahallesi (by bus). Talk to the bus stop assistant.";
+        QTest::addRow("turkish") << "tr"
+                                 << "★ Bölüm tamam: Çınar Meydanı! 4/4 sohbet · 0 puan. Artık açık: Dere "
+                                    "Mahallesi (otobüsle). Otobüs durağındaki görevliyle konuş.";
+    }
+    void finishing_a_chapter_says_what_opened() {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        r.profile->language = language;
+        const QStringList venues = content::chapter_ids(1);
+        for (int i = 0; i < venues.size() - 1; ++i) {
+            r.finish_venue(venues.at(i));
+            QVERIFY(!g.toast().contains(QStringLiteral("★")));
+        }
+        r.finish_venue(venues.last());
+        QCOMPARE(g.toast(), expected);
+        QVERIFY(r.profile->chapter_unlocked(2));
+        // Once done, the chapter is not announced again.
+        r.finish_venue(venues.first());
+        QVERIFY(!g.toast().contains(QStringLiteral("★")));
     }
 
     void station_finishes_at_once() {

@@ -156,7 +156,17 @@ class test_playthrough : public QObject {
             }
             if (venue == QLatin1String("bus"))
                 script += QStringLiteral("expect_text Off to the park!\nwait 7\n");
-            script += QStringLiteral("expect_text Task completed! Explore another shop.\n");
+            // The last venue finishes the chapter: what is done, the points and what has opened.
+            if (venue == venues.last())
+                script +=
+                    QStringLiteral("expect_text ★ Chapter complete: %1! 4/4 conversations\n"
+                                   "expect_text Now open: %2 (by bus). Talk to the bus stop assistant.\n"
+                                   "tick 10\nscreenshot chapter_done\n")
+                        .arg(content::name_for(1), content::name_for(2));
+            else if (venue == QLatin1String("bus"))
+                script += QStringLiteral("expect_text You rode to Çınar Parkı and back.\n");
+            else
+                script += QStringLiteral("expect_text Task completed! Explore another shop.\n");
         }
         script +=
             QStringLiteral("wait 1\nexpect_text 4 / 4 conversations   ·   %1 points\n").arg(expected_points);
@@ -197,6 +207,11 @@ class test_playthrough : public QObject {
         QCOMPARE(root->profile->points(), expected_points);
         QVERIFY(QFile::exists(save.filePath(QStringLiteral("town.png"))));
         QVERIFY(QFile::exists(save.filePath(QStringLiteral("conversation.png"))));
+        QVERIFY(QFile::exists(save.filePath(QStringLiteral("chapter_done.png"))));
+        if (const QString keep = qEnvironmentVariable("KELVANO_KEEP_SCREENSHOTS"); !keep.isEmpty())
+            for (const char *shot : {"town", "conversation", "chapter_done"})
+                QFile::copy(save.filePath(QString::fromLatin1(shot) + QStringLiteral(".png")),
+                            QDir(keep).filePath(QString::fromLatin1(shot) + QStringLiteral(".png")));
         const QJsonObject report =
             QJsonDocument::fromJson(
                 test_support::read_file(save.filePath(QStringLiteral("probe-result.json"))))

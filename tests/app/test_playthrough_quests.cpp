@@ -28,6 +28,12 @@ QRect object_rect(const QString &venue, const QString &id) {
     return {};
 }
 
+QString object_name(const QString &venue, const QString &id) {
+    for (const auto &o : discovery::objects_for(venue))
+        if (o.id == id) return o.name_en;
+    return {};
+}
+
 QString quest_event(const QString &quest, const QString &event, const QString &object = QString()) {
     return QStringLiteral("quest_event ") +
            QString::fromUtf8(
@@ -71,7 +77,9 @@ class test_playthrough_quests : public QObject {
                 .arg(content::venue(QStringLiteral("salon")).door.x())
                 .arg(content::venue(QStringLiteral("salon")).door.y()) +
             built_game::click_at(object_rect(QStringLiteral("market"), QStringLiteral("green_apples"))) +
-            QStringLiteral("expect_text That is another option.\n") +
+            // A wrong pick says what was picked.
+            QStringLiteral("expect_text You picked: %1. That is another option.\n")
+                .arg(object_name(QStringLiteral("market"), QStringLiteral("green_apples"))) +
             built_game::click_at(object_rect(QStringLiteral("market"), QStringLiteral("red_apples"))) +
             QStringLiteral("expect_text The requested item is in your bag.\n"
                            "expect_profile course_progress/en-tr/discovery/apples 2\n"
@@ -111,7 +119,7 @@ class test_playthrough_quests : public QObject {
                            "wait 14\n"
                            "expect_text Departure board · Read the time and platform together.\n"
                            "click_text Sahil · 10:30 · Peron 3\n"
-                           "expect_text That is another option.\n"
+                           "expect_text You picked: Sahil · 10:30 · Peron 3. That is another option.\n"
                            "screenshot quest_board\n"
                            "click_text Müze · 10:30 · Peron 2\n"
                            "expect_text Discovery complete! +%3 points\n"
@@ -130,22 +138,22 @@ class test_playthrough_quests : public QObject {
         built_game g([](profile &p) { p.discovery.insert(QStringLiteral("park"), 1); });
         if (!g.available) QSKIP("the course pack is not built");
         const content::venue_record stop = content::venue(QStringLiteral("bus"));
-        const QString script =
-            QStringLiteral("click_text Tasks\nclick_text Continue quest →\nwait 14\n"
-                           "expect_text Which route goes to the park?\n"
-                           "click_text 8 · Town Centre\nexpect_text That is another option.\n"
-                           "click_text 12 · Çınar Parkı\n"
-                           "expect_text You found route 12 to the park!\n"
-                           "expect_profile course_progress/en-tr/discovery/park 2\n"
-                           "tick 30\n"
-                           "click_text Tasks\n"
-                           "wait 8\n"
-                           "expect_text Park route completed! +20 discovery points.\n"
-                           "expect_profile course_progress/en-tr/discovery/park 3\n"
-                           "click %1 %2\nwait 3\n"
-                           "expect_text 0 / 4 conversations\n")
-                .arg(stop.door.x())
-                .arg(stop.door.y());
+        const QString script = QStringLiteral("click_text Tasks\nclick_text Continue quest →\nwait 14\n"
+                                              "expect_text Which route goes to the park?\n"
+                                              "click_text 8 · Town Centre\nexpect_text You picked: 8 · Town "
+                                              "Centre. That is another option.\n"
+                                              "click_text 12 · Çınar Parkı\n"
+                                              "expect_text You found route 12 to the park!\n"
+                                              "expect_profile course_progress/en-tr/discovery/park 2\n"
+                                              "tick 30\n"
+                                              "click_text Tasks\n"
+                                              "wait 8\n"
+                                              "expect_text Park route completed! +20 discovery points.\n"
+                                              "expect_profile course_progress/en-tr/discovery/park 3\n"
+                                              "click %1 %2\nwait 3\n"
+                                              "expect_text 0 / 4 conversations\n")
+                                   .arg(stop.door.x())
+                                   .arg(stop.door.y());
         const QStringList failures = g.play(script);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
         QCOMPARE(g.events.last(), quest_event("park", "arrive"));
