@@ -114,6 +114,8 @@ class main : public app_host {
     // 1, 2 or 3 for the number row's first three keys by position (0 for anything else).
     static int digit_key(int key, Qt::KeyboardModifiers modifiers, quint32 scan_code,
                          const QString &platform);
+    // The same by the position's name ("Digit1"; key_position); an empty name reads the key's meaning.
+    static int digit_at(int key, Qt::KeyboardModifiers modifiers, const QString &code);
     // The per-frame work of the frame: notice timer, status count-up, bubble fitting and tails.
     void tick_frame(double dt);
 

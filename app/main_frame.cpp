@@ -9,6 +9,7 @@
 #include "content/language_catalog.h"
 #include "content/module_manager.h"
 #include "kelvano_config.h"
+#include "platform/key_position.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
 #include "ui/interface_layer.h"
@@ -49,12 +50,15 @@ QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
 // The number row by key position, so other layouts still answer (an AZERTY "&" is the 1 key). Where
 // the platform's scan codes are not known, the key itself.
 int main::digit_key(int key, Qt::KeyboardModifiers modifiers, quint32 scan, const QString &platform) {
+    return digit_at(key, modifiers, key_position::from_scan(scan, platform));
+}
+
+int main::digit_at(int key, Qt::KeyboardModifiers modifiers, const QString &code) {
     if (modifiers & Qt::KeypadModifier) return 0;
-    if (scan != 0) {
-        // X11 and Wayland report evdev codes plus 8; Windows its set-1 scan codes.
-        if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
-            return scan >= 10 && scan <= 12 ? int(scan) - 9 : 0;
-        if (platform == QLatin1String("windows")) return scan >= 2 && scan <= 4 ? int(scan) - 1 : 0;
+    if (!code.isEmpty()) {
+        for (int d = 1; d <= 3; ++d)
+            if (code == QStringLiteral("Digit%1").arg(d)) return d;
+        return 0;
     }
     switch (key) {
     case Qt::Key_1:
@@ -124,10 +128,17 @@ void main::build_ui() {
     notice_box->addWidget(toast);
     fixed(notice, {24, 838}, {1000, 42});
 
-    fixed(label(QString::fromLatin1(kelvano_config::version) + QStringLiteral(" · ") +
-                    t(QStringLiteral("Türkçe pratiği"), QStringLiteral("Turkish practice")),
-                14, QColor(0xf9, 0xef, 0xd8)),
-          {1210, 853}, {370, 25});
+    // The light label keeps a dark backing of its own: some floors (the hairdresser's) are white.
+    QLabel *version = label(QString::fromLatin1(kelvano_config::version) + QStringLiteral(" · ") +
+                                t(QStringLiteral("Türkçe pratiği"), QStringLiteral("Turkish practice")),
+                            14, QColor(0xf9, 0xef, 0xd8));
+    version->setObjectName(QStringLiteral("version"));
+    version->setAlignment(Qt::AlignCenter);
+    version->setStyleSheet(version->styleSheet() +
+                           QStringLiteral(" background: %1; border-radius: 8px;")
+                               .arg(css_colour(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.9f))));
+    const double version_width = version->sizeHint().width() + 24;
+    fixed(version, {1580 - version_width, 853}, {version_width, 25});
 
     // A running notice is replaced by this hint until its time runs out.
     toast->setText(build_hint());
@@ -422,8 +433,9 @@ bool main::handle_key(QKeyEvent *event) {
         next_button->click();
         return true;
     }
-    const int digit =
-        digit_key(event->key(), event->modifiers(), event->nativeScanCode(), QGuiApplication::platformName());
+    const int digit = digit_at(event->key(), event->modifiers(),
+                               key_position::current(event->nativeScanCode(), QGuiApplication::platformName(),
+                                                     platform::current()));
     if (digit > 0 && active_tab == QLatin1String("conversation") && !typed_mode && !answered) {
         const QJsonArray choices = current_step().value(QStringLiteral("choices")).toArray();
         if (digit <= choices.size()) {

@@ -2,6 +2,7 @@
 // choice of who wears which avatar.
 #include "town/town_v2.h"
 
+#include "platform/key_position.h"
 #include "town/avatar_catalog.h"
 #include "town/path_search.h"
 
@@ -77,33 +78,33 @@ peer_record peer_record::from_json(const QJsonObject &o) {
     return r;
 }
 
-town_key physical_key(int qt_key, quint32 scan, const QString &platform) {
+town_key physical_key_at(int qt_key, const QString &code) {
     struct binding {
         int qt_key;
-        quint32 xkb, windows; // scan codes of the position; 0 for keys read by meaning everywhere
+        const char *code; // the position; nullptr for keys read by meaning everywhere
         town_key key;
     };
-    // X11 and Wayland report XKB key codes (evdev + 8); Windows reports set-1 scan codes.
     static constexpr binding KEYS[] = {
-        {Qt::Key_Up, 0, 0, town_key::up},      {Qt::Key_Down, 0, 0, town_key::down},
-        {Qt::Key_Left, 0, 0, town_key::left},  {Qt::Key_Right, 0, 0, town_key::right},
-        {Qt::Key_W, 25, 0x11, town_key::up},   {Qt::Key_A, 38, 0x1e, town_key::left},
-        {Qt::Key_S, 39, 0x1f, town_key::down}, {Qt::Key_D, 40, 0x20, town_key::right},
-        {Qt::Key_E, 26, 0x12, town_key::talk},
+        {Qt::Key_Up, nullptr, town_key::up},     {Qt::Key_Down, nullptr, town_key::down},
+        {Qt::Key_Left, nullptr, town_key::left}, {Qt::Key_Right, nullptr, town_key::right},
+        {Qt::Key_W, "KeyW", town_key::up},       {Qt::Key_A, "KeyA", town_key::left},
+        {Qt::Key_S, "KeyS", town_key::down},     {Qt::Key_D, "KeyD", town_key::right},
+        {Qt::Key_E, "KeyE", town_key::talk},
     };
-    const bool xkb = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    const bool windows = platform == QLatin1String("windows");
-    const bool by_position = scan != 0 && (xkb || windows);
     for (const binding &b : KEYS) {
-        const quint32 position = xkb ? b.xkb : b.windows;
-        if (position == 0 ? b.qt_key == qt_key : by_position ? position == scan : b.qt_key == qt_key)
-            return b.key;
+        if (!b.code || code.isEmpty() ? b.qt_key == qt_key : code == QLatin1String(b.code)) return b.key;
     }
     return town_key::none;
 }
 
+town_key physical_key(int qt_key, quint32 scan, const QString &platform) {
+    return physical_key_at(qt_key, key_position::from_scan(scan, platform));
+}
+
 town_key physical_key(const QKeyEvent &event) {
-    return physical_key(event.key(), event.nativeScanCode(), QGuiApplication::platformName());
+    return physical_key_at(
+        event.key(),
+        key_position::current(event.nativeScanCode(), QGuiApplication::platformName(), platform::current()));
 }
 
 town_v2::town_v2(QObject *parent)

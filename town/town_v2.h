@@ -46,6 +46,8 @@ enum class town_key { none, up, down, left, right, talk };
 // The key at a physical position (W/A/S/D/E and the arrows), whatever the keyboard layout. Platforms
 // whose scan codes are known are read by position; elsewhere the key's meaning stands in.
 town_key physical_key(int qt_key, quint32 native_scan_code, const QString &platform_name);
+// The same by the position's name ("KeyW"; key_position); an empty name reads the key's meaning.
+town_key physical_key_at(int qt_key, const QString &code);
 town_key physical_key(const QKeyEvent &event);
 
 class town_v2 : public QObject {

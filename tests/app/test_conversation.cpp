@@ -333,6 +333,7 @@ class test_conversation : public QObject {
         QTest::addRow("keypad 1") << int(Qt::Key_1) << int(Qt::KeypadModifier) << 87u << "xcb" << 0;
         QTest::addRow("no scan code: the key") << int(Qt::Key_2) << 0 << 0u << "offscreen" << 2;
         QTest::addRow("unknown platform: the key") << int(Qt::Key_3) << 0 << 4u << "cocoa" << 3;
+        QTest::addRow("Android: the 2 position") << int(Qt::Key_Eacute) << 0 << 3u << "android" << 2;
     }
     void digits_by_key_position() {
         QFETCH(int, key);

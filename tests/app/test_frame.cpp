@@ -32,6 +32,13 @@ class test_frame : public QObject {
         QVERIFY(g.label_containing(QStringLiteral("TURKISH · ÇINAR MEYDANI · 1")));
         QCOMPARE(g.stats(), QStringLiteral("0 / 4 conversations   ·   0 points   ·   0 mastered words"));
         QVERIFY(g.label_containing(QStringLiteral(" · Turkish practice")));
+        // The version stays readable on a white floor: its own dark backing.
+        {
+            g.root->town->interior = QStringLiteral("salon");
+            QLabel *version = g.label_containing(QStringLiteral(" · Turkish practice"));
+            const QImage shot = g.root->grab(QRect(version->geometry().left() + 2, 855, 4, 4)).toImage();
+            QVERIFY(qGray(shot.pixel(1, 1)) < 80);
+        }
         for (const char *b : {"Tasks", "Words", "Settings", "×"})
             QVERIFY2(g.button(QString::fromUtf8(b)), b);
         QCOMPARE(g.toast(), QStringLiteral("Welcome to Çınar Meydanı. Click the ground and explore a shop."));

@@ -1,7 +1,10 @@
 // The platform host, the resource tree with mounted packs, and the zip writer behind the packs.
 #include "platform/durable_file.h"
+#include "platform/android_bridge.h"
+#include "platform/key_position.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
+#include "platform/web_bridge.h"
 #include "tests/support/test_support.h"
 #include "tools/packlib/zip_writer.h"
 
@@ -121,6 +124,50 @@ class test_platform : public QObject {
         QVERIFY(QDir().mkpath(dir.filePath("folder.json")));
         QVERIFY(!durable_file::write(dir.filePath("folder.json"), "x"));
         QVERIFY(!QFileInfo::exists(dir.filePath("folder.json.tmp")));
+    }
+
+    // Key positions as each platform reports them; the browser and Android tell them through our
+    // page and our Java class, since Qt gives no scan code there.
+    void key_positions_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<quint32>("scan");
+        QTest::addColumn<QString>("page_code"); // the browser page's record; "-" for none
+        QTest::addColumn<int>("android_scan");  // our Java class's answer; -1 for none, -2 raising
+        QTest::addColumn<QString>("code");
+        QTest::addRow("X11 W position") << "xcb" << 25u << "-" << -1 << "KeyW";
+        QTest::addRow("X11 Z position") << "xcb" << 52u << "-" << -1 << "Other";
+        QTest::addRow("Wayland 2") << "wayland" << 11u << "-" << -1 << "Digit2";
+        QTest::addRow("Windows E") << "windows" << 0x12u << "-" << -1 << "KeyE";
+        QTest::addRow("no scan code") << "offscreen" << 0u << "-" << -1 << "";
+        QTest::addRow("macOS: no table") << "cocoa" << 13u << "-" << -1 << "";
+        QTest::addRow("browser AZERTY, the key left of E") << "wasm" << 0u << "KeyW" << -1 << "KeyW";
+        QTest::addRow("browser, page without the record") << "wasm" << 0u << "-" << -1 << "";
+        QTest::addRow("Android, A position (Q on AZERTY)") << "android" << 0u << "-" << 30 << "KeyA";
+        QTest::addRow("Android, Java raised") << "android" << 0u << "-" << -2 << "";
+    }
+    void key_positions() {
+        QFETCH(QString, platform);
+        QFETCH(quint32, scan);
+        QFETCH(QString, page_code);
+        QFETCH(int, android_scan);
+        QFETCH(QString, code);
+        platform::host host;
+        if (platform == QLatin1String("wasm")) {
+            host.kind = platform::kind::web;
+            auto page = std::make_shared<fake_web_bridge>();
+            if (page_code != QLatin1String("-"))
+                page->variables.insert(key_position::PAGE_KEY_CODE, page_code);
+            host.web = page;
+        } else if (platform == QLatin1String("android")) {
+            host.kind = platform::kind::android;
+            auto java = std::make_shared<fake_android_bridge>();
+            const QString method = QString::fromLatin1(key_position::ANDROID_CLASS) + QStringLiteral("::") +
+                                   QString::fromLatin1(key_position::ANDROID_METHOD);
+            if (android_scan >= 0) java->answers.insert(method, android_scan);
+            if (android_scan == -2) java->throwing.append(method);
+            host.android = java;
+        }
+        QCOMPARE(key_position::current(scan, platform, host), code);
     }
 
     void zip_is_deterministic() {

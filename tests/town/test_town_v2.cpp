@@ -1,4 +1,6 @@
 #include "content/content.h"
+#include "platform/key_position.h"
+#include "platform/web_bridge.h"
 #include "town/town_v2.h"
 
 #include <QKeyEvent>
@@ -292,6 +294,47 @@ class test_town_v2 : public QObject {
         QFETCH(QString, platform);
         QFETCH(int, expected);
         QCOMPARE(int(physical_key(qt_key, scan, platform)), expected);
+    }
+
+    // Where Qt gives no scan code (the browser, Android) the platform's position name decides.
+    void keys_by_position_name_data() {
+        QTest::addColumn<int>("qt_key");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("AZERTY Z at the W position") << int(Qt::Key_Z) << "KeyW" << int(town_key::up);
+        QTest::addRow("AZERTY Q at the A position") << int(Qt::Key_Q) << "KeyA" << int(town_key::left);
+        QTest::addRow("W at the Z position") << int(Qt::Key_W) << "KeyZ" << int(town_key::none);
+        QTest::addRow("no name: by meaning") << int(Qt::Key_D) << "" << int(town_key::right);
+        QTest::addRow("arrows by meaning") << int(Qt::Key_Left) << "ArrowLeft" << int(town_key::left);
+    }
+    void keys_by_position_name() {
+        QFETCH(int, qt_key);
+        QFETCH(QString, code);
+        QFETCH(int, expected);
+        QCOMPARE(int(physical_key_at(qt_key, code)), expected);
+    }
+
+    // A browser learner with an AZERTY keyboard walks with the keys where WASD sit.
+    void browser_keys_walk_by_position() {
+        const platform::host before = platform::current();
+        platform::host web = before;
+        web.kind = platform::kind::web;
+        auto page = std::make_shared<fake_web_bridge>();
+        page->variables.insert(key_position::PAGE_KEY_CODE, QStringLiteral("KeyD"));
+        web.web = page;
+        platform::set_current(web);
+        fixture f(1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
+        QVERIFY(f.town.key_event(press));
+        run(f.town, 0.2);
+        QVERIFY(f.town.player.x() > 550);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier);
+        f.town.key_event(release);
+        // The key labelled W on this layout sits where Z is: it does not walk.
+        page->variables.insert(key_position::PAGE_KEY_CODE, QStringLiteral("KeyZ"));
+        QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+        QVERIFY(!f.town.key_event(w));
+        platform::set_current(before);
     }
 
     void key_events() {

@@ -1,0 +1,27 @@
+// Where a key sits on the keyboard, whatever the layout: the name of its position as the browser's
+// KeyboardEvent.code spells it ("KeyW", "Digit1"). Each platform tells it differently: X11 and
+// Wayland by XKB key code, Windows by set-1 scan code, Android by the Linux input code of its
+// KeyEvent, the browser by the page's record of the last event's code.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QString>
+
+namespace key_position {
+
+// The page's window variable holding the code of the key event being delivered; the page sets it
+// in a capturing key listener, before the game sees the event.
+inline constexpr const char *PAGE_KEY_CODE = "kelvano_key_code";
+// Our Java class on Android and its static method giving the scan code of the last key event.
+inline constexpr const char *ANDROID_CLASS = "org.kelvano.game.KeyPosition";
+inline constexpr const char *ANDROID_METHOD = "lastScanCode";
+
+// The position named by a native scan code of a desktop platform ("xcb", "wayland…", "windows")
+// or by a Linux input code ("android"); "Other" for a position the game does not read, "" when the
+// platform gives no positions (then a key's meaning stands in).
+QString from_scan(quint32 scan, const QString &platform_name);
+// The position of the key event being delivered now; "" when the platform does not say.
+QString current(quint32 native_scan_code, const QString &platform_name, const platform::host &host);
+
+} // namespace key_position
