@@ -100,7 +100,9 @@ QByteArray read_bytes(const QString &path) {
 constexpr int DECODED_ENVIRONMENTS = 6;
 
 // A region table: one JSON object within the build's size bound for data files, else empty.
-QJsonObject load_object(const QString &path) { return resource_tree::read_json_object(path).object; }
+QJsonObject load_object(const QString &path) {
+    return resource_tree::read_json_object(path).object;
+}
 
 // Sheets are at most this large; a region of a sheet that is missing must still fit in it.
 constexpr int MAX_SHEET_SIDE = 1 << 16;
@@ -180,12 +182,13 @@ size_t qHash(const town_painter::figure_key &k, size_t seed) {
 }
 
 size_t qHash(const town_painter::sheet_region &k, size_t seed) {
-    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(), k.region.height());
+    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(),
+                      k.region.height());
 }
 
 size_t qHash(const town_painter::sprite_id &k, size_t seed) {
-    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(), k.region.height(),
-                      k.mirrored, k.shadow);
+    return qHashMulti(seed, quintptr(k.sheet), k.region.x(), k.region.y(), k.region.width(),
+                      k.region.height(), k.mirrored, k.shadow);
 }
 
 size_t qHash(const town_painter::tag_key &k, size_t seed) {
@@ -397,8 +400,8 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
         if (!opaque.isEmpty()) {
             const double sx = double(key.pixels.width()) / key.region.width();
             const double sy = double(key.pixels.height()) / key.region.height();
-            const double from_left = key.mirrored ? key.region.right() - opaque.right()
-                                                  : opaque.left() - key.region.left();
+            const double from_left =
+                key.mirrored ? key.region.right() - opaque.right() : opaque.left() - key.region.left();
             sprite_box = QRectF(-key.pixels.width() / 2.0 + from_left * sx,
                                 -key.pixels.height() + (opaque.top() - key.region.top()) * sy,
                                 std::max(1.0, std::round(opaque.width() * sx)),
@@ -522,7 +525,8 @@ const QImage *town_painter::environment(const QString &id) const {
 
 const QImage &town_painter::avatar_sheet(int id) const {
     if (!avatar_decoded_[id]) {
-        avatars_[id] = avatar_pending_[id].isValid() ? avatar_pending_[id].result() : decode(avatar_files_[id]);
+        avatars_[id] =
+            avatar_pending_[id].isValid() ? avatar_pending_[id].result() : decode(avatar_files_[id]);
         avatar_pending_[id] = QFuture<QImage>();
         avatar_decoded_[id] = true;
     }
@@ -743,6 +747,48 @@ void town_painter::draw_interior(QPainter &painter, const town_v2 &town) {
     person(painter, town.indoor_player(), town.avatar(), looking_right, 0, true, 340);
 }
 
+QRectF town_painter::tag_box(const QString &text, QPointF p) const {
+    const double width = QFontMetricsF(tag_font_).horizontalAdvance(text) + 20;
+    return {p.x() - width / 2, p.y() - 25, width, 27};
+}
+
+QHash<int, QPointF> town_painter::tag_points(const town_v2 &town) const {
+    struct wanted {
+        int who;
+        QPointF feet;
+        QString text;
+    };
+    std::vector<wanted> tags;
+    for (int i = 0; i < 6; ++i)
+        tags.push_back({i, town.npc_positions[i], QStringLiteral("BOT")});
+    const auto &peers = town.online_players();
+    for (int i = 0; i < peers.size(); ++i)
+        tags.push_back(
+            {100 + i, town.peer_position(peers[i]), peers[i].username + QStringLiteral(" · İNSAN")});
+    // The nearest first: they keep their place, farther ones give way upward.
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const wanted &a, const wanted &b) { return a.feet.y() > b.feet.y(); });
+    QHash<int, QPointF> out;
+    std::vector<QRectF> placed;
+    for (const wanted &t : tags) {
+        QPointF p = t.feet - QPointF(0, town_v2::world_height(t.feet) + 12);
+        QRectF box = tag_box(t.text, p);
+        // Each step lifts the box above one it touches, so this ends after at most one step per tag.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRectF &other : placed) {
+                if (!box.intersects(other)) continue;
+                p.ry() -= box.bottom() - other.top() + 2;
+                box = tag_box(t.text, p);
+                moved = true;
+            }
+        }
+        placed.push_back(box);
+        out.insert(t.who, p);
+    }
+    return out;
+}
+
 void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
     const int chapter = content::chapter();
     const bool riding = town.trip_time >= 0;
@@ -770,9 +816,10 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
         for (int i = 0; i < 4; ++i)
             avatar_ready(std::clamp(town.shop_avatar(i), 0, avatar_catalog::COUNT - 1));
 
+    const QHash<int, QPointF> tags = tag_points(town);
     for (const entry &e : people) {
         const double h = town_v2::world_height(e.feet);
-        const QPointF tag_point = e.feet - QPointF(0, h + 12);
+        const QPointF tag_point = tags.value(e.who, e.feet - QPointF(0, h + 12));
         if (e.who >= 100) {
             const peer_record &peer = peers[e.who - 100];
             if (!avatar_ready(std::clamp(peer.avatar, 0, avatar_catalog::COUNT - 1))) continue;

@@ -41,6 +41,12 @@ class town_painter {
                 bool selected = false, double height = 104, bool is_traveller = false);
     void tag(QPainter &painter, const QString &text, QPointF p,
              const QColor &colour = QColor(0xf4, 0xeb, 0xd7));
+    // The box a tag at p takes, in town units.
+    QRectF tag_box(const QString &text, QPointF p) const;
+    // Where the name tags of the bots (0..5) and the peers (100 + list index) stand this frame: at
+    // their place above the head, or moved up just far enough that no two overlap; nearer people
+    // keep their place.
+    QHash<int, QPointF> tag_points(const town_v2 &town) const;
     // The avatar standing and facing down, for the picker. A drawn stand-in when the sheet is missing.
     QImage avatar_portrait(int id) const;
 

@@ -58,8 +58,9 @@ class picture_tree {
             for (int d = 0; d < 4; ++d)
                 for (const char *pose : {"idle", "0", "1", "2", "3"})
                     poses.insert(QStringLiteral("%1_%2").arg(d).arg(pose),
-                                 id == 20 && QLatin1String(pose) == QLatin1String("idle") ? idle_region
-                                                                                           : box(0, 0, 40, 100));
+                                 id == 20 && QLatin1String(pose) == QLatin1String("idle")
+                                     ? idle_region
+                                     : box(0, 0, 40, 100));
             regions.insert(QString::number(id), poses);
         }
         write(root + "/assets/avatars/regions.json", regions);
@@ -202,6 +203,34 @@ class test_town_painter : public QObject {
             QVERIFY(close_to(image.pixelColor(800, 560), QColor(250, 0, 250)));
             QVERIFY(close_to(image.pixelColor(775, 520), QColor(0, 250, 250)));
         }
+    }
+
+    // Tags stay above each head, but two people standing close never get overlapping tags.
+    void tags_never_overlap() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        // Both walkers and a peer crowd around keeper 1; keeper 0 stands alone.
+        town.npc_positions[4] = town.npc_positions[1] + QPointF(20, 10);
+        town.npc_positions[5] = town.npc_positions[1] + QPointF(-30, 25);
+        town.set_online_players({peer_record{7, town.npc_positions[1].x() + 10,
+                                             town.npc_positions[1].y() + 40, false, 0, 0, 1, "ayla"}});
+        town.tick(0);
+        const QHash<int, QPointF> points = painter.tag_points(town);
+        QList<QRectF> boxes;
+        for (auto it = points.cbegin(); it != points.cend(); ++it)
+            boxes.append(painter.tag_box(
+                it.key() >= 100 ? QStringLiteral("ayla · İNSAN") : QStringLiteral("BOT"), it.value()));
+        QCOMPARE(boxes.size(), 7);
+        for (int a = 0; a < boxes.size(); ++a)
+            for (int b = a + 1; b < boxes.size(); ++b)
+                QVERIFY2(!boxes[a].intersects(boxes[b]),
+                         qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+        // Where nobody crowds, the tag keeps its place above the head.
+        const QPointF k0 = town.npc_positions[0];
+        QCOMPARE(points.value(0), k0 - QPointF(0, town_v2::world_height(k0) + 12));
     }
 
     void mirrored_poses() {
