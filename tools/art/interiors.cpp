@@ -617,20 +617,29 @@ void market(canvas &c, const QString &name) {
     hanging_lamp(c, QPointF(820, 60), QColor(0x2f, 0x5d, 0x3c));
 }
 
+// The texts of the venue being painted (names and boards); set by paint_interior.
+thread_local const venue_names *g_texts = nullptr; // pictures are painted on several threads
+
+// The lines of a venue's price board from the course; none without them (the board stays bare).
+QStringList board_lines(const QString &id) {
+    if (!g_texts) return {};
+    const QString text = g_texts->value(id + QStringLiteral("/board"));
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
 void cafe(canvas &c, const QString &name) {
     const room r = standard(QColor(0x3e, 0x5a, 0x6e), QColor(0x8a, 0x5e, 0x3a), QColor(0xa8, 0x7a, 0x52),
                             QColor(0x6a, 0x42, 0x2a), 3);
     shell(c, r);
     wall_sign(c, QPointF(1250, 80), name, QColor(0xf4, 0xe8, 0xd0), QColor(0x27, 0x4c, 0x6e));
-    // Menu board.
-    const QRectF menu(70, 90, 280, 230);
+    // Menu board, below the frame's "← Back to town" button and above the learner's bubble.
+    const QStringList lines = board_lines(QStringLiteral("cafe"));
+    const QRectF menu(60, 170, 300, 36 + 38 * std::max<qsizetype>(4, lines.size()));
     c.shape(rect_path(menu, 4), QColor(0x2a, 0x32, 0x2e), kind::keep, 3);
     c.stroke(rect_path(menu.adjusted(8, 8, -8, -8), 3), QPen(QColor(0x9a, 0x6a, 0x40), 4));
-    const char *lines[] = {"Çay  ₺2", "Kahve  ₺3", "Kruvasan  ₺3", "Pasta  ₺4"};
-    for (int i = 0; i < 4; ++i)
-        c.text(QRectF(menu.left() + 20, menu.top() + 24 + i * 46, menu.width() - 40, 40),
-               QString::fromUtf8(lines[i]), sans(22), QColor(0xf6, 0xf0, 0xe0),
-               Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < lines.size(); ++i)
+        c.text(QRectF(menu.left() + 20, menu.top() + 18 + i * 38, menu.width() - 40, 36), lines[i], sans(21),
+               QColor(0xf6, 0xf0, 0xe0), Qt::AlignLeft | Qt::AlignVCenter);
     // The pastry cabinet: croissant, cream cake, chocolate cake on the glass shelf.
     const QRectF cab(400, 200, 340, 150);
     c.shape(rect_path(cab.adjusted(-10, -10, 10, 190), 6), QColor(0x6a, 0x42, 0x2a), kind::keep, 2.4);
@@ -1120,13 +1129,13 @@ void harbour_diner(canvas &c, const QString &name) {
     shell(c, r);
     wall_sign(c, QPointF(1250, 80), name, QColor(0x8a, 0x2a, 0x24), QColor(0xf6, 0xf0, 0xd8));
     // Menu of the day and a fish on a plaque.
-    const QRectF menu(80, 100, 300, 240);
+    // Below the frame's "← Back to town" button; the lines come from the course.
+    const QStringList rows = board_lines(QStringLiteral("harbour_diner"));
+    const QRectF menu(70, 170, 330, 32 + 40 * std::max<qsizetype>(5, rows.size()));
     c.shape(rect_path(menu, 4), QColor(0x2a, 0x32, 0x2e), kind::keep, 2.4);
-    const char *rows[] = {"Çorba  ₺6", "Sandviç  ₺8", "Balık  ₺12", "Su  ₺2", "Meyve suyu  ₺3"};
-    for (int i = 0; i < 5; ++i)
-        c.text(QRectF(menu.left() + 20, menu.top() + 16 + i * 42, menu.width() - 40, 40),
-               QString::fromUtf8(rows[i]), sans(22), QColor(0xf6, 0xf0, 0xe0),
-               Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < rows.size(); ++i)
+        c.text(QRectF(menu.left() + 20, menu.top() + 16 + i * 40, menu.width() - 40, 38), rows[i], sans(21),
+               QColor(0xf6, 0xf0, 0xe0), Qt::AlignLeft | Qt::AlignVCenter);
     const QPointF fish(640, 200);
     c.shape(rect_path(QRectF(520, 140, 240, 120), 10), QColor(0x8a, 0x5a, 0x36), kind::keep, 2);
     c.shape(ellipse_path(fish, 80, 30),
@@ -1569,11 +1578,15 @@ const QMap<QString, painter_fn> &painters() {
 
 } // namespace
 
-QStringList interior_ids() { return content::indoor_ids(); }
+QStringList interior_ids() {
+    return content::indoor_ids();
+}
 
 void paint_interior(canvas &c, const QString &id, const venue_names &names) {
     const auto fn = painters().value(id);
+    g_texts = &names;
     if (fn) fn(c, names.value(id, id));
+    g_texts = nullptr;
 }
 
 } // namespace art

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QSaveFile>
@@ -86,6 +87,14 @@ art::venue_names read_names(const QString &path) {
     for (auto it = venues.begin(); it != venues.end(); ++it) {
         const QString name = it.value().toObject().value(QStringLiteral("name")).toString();
         if (!name.isEmpty()) names.insert(it.key(), name);
+        QStringList board;
+        for (const QJsonValue &row : it.value().toObject().value(QStringLiteral("board")).toArray()) {
+            const QJsonArray item = row.toArray();
+            if (item.size() == 2 && item[0].isString() && item[1].isDouble())
+                board.append(item[0].toString() + QStringLiteral("  ₺") + QString::number(item[1].toInt()));
+        }
+        if (!board.isEmpty())
+            names.insert(it.key() + QStringLiteral("/board"), board.join(QLatin1Char('\n')));
     }
     return names;
 }

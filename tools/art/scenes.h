@@ -9,7 +9,9 @@
 
 namespace art {
 
-// Display names of the venues (venue id → name); an id missing here is drawn as the id.
+// Display texts of the venues: venue id → name (an id missing here is drawn as the id), and
+// "<id>/board" → the lines of a venue's price board, one "item  ₺price" per line, as the course's
+// venue file gives them, so that a painted price never disagrees with what the keeper says.
 using venue_names = QMap<QString, QString>;
 
 void paint_neighbourhood(canvas &c, int chapter, const venue_names &names);

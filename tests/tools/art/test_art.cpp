@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -29,6 +30,38 @@ QJsonObject read_json(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// The amount of "... <Turkish number words> lira" in a sentence, or -1.
+int spoken_lira(const QString &sentence) {
+    static const QMap<QString, int> WORDS = {
+        {"bir", 1},   {"iki", 2},   {"üç", 3},      {"dört", 4},    {"beş", 5},     {"altı", 6},
+        {"yedi", 7},  {"sekiz", 8}, {"dokuz", 9},   {"on", 10},     {"yirmi", 20},  {"otuz", 30},
+        {"kırk", 40}, {"elli", 50}, {"altmış", 60}, {"yetmiş", 70}, {"seksen", 80}, {"doksan", 90}};
+    const QStringList words = sentence.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const qsizetype at = words.indexOf(QStringLiteral("lira"));
+    if (at <= 0) return -1;
+    int total = 0, unit = 0;
+    bool any = false;
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        const QString &w = words.at(i);
+        if (w == QLatin1String("yüz")) {
+            unit = 100;
+        } else if (w == QLatin1String("bin")) {
+            unit = 1000;
+        } else if (WORDS.contains(w)) {
+            total += WORDS.value(w) * (unit ? unit : 1);
+            if (unit) unit = -1; // a multiplier was used
+        } else {
+            break;
+        }
+        if (unit > 0 && (i == 0 || !WORDS.contains(words.at(i - 1)))) {
+            total += unit;
+            unit = -1;
+        }
+        any = true;
+    }
+    return any ? total : -1;
 }
 
 art::kind kind_at(const QImage &mask, QPointF p) {
@@ -65,10 +98,51 @@ class test_art : public QObject {
             QSKIP("pictures not built (KELVANO_BUILD_CONTENT is off)");
     }
 
+    // A price painted on a board is the price the keeper says: every "<number> lira" line of a venue
+    // with a board that names board items costs what their board prices add up to.
+    void boards_agree_with_the_keepers() {
+        const QString course = QStringLiteral(KELVANO_TEST_FIXTURES "/../../course/en-tr/");
+        const QJsonObject venues = read_json(course + QStringLiteral("venues.json"));
+        QVERIFY(!venues.isEmpty());
+        int checked = 0;
+        for (auto v = venues.begin(); v != venues.end(); ++v) {
+            const QJsonArray board = v.value().toObject().value(QStringLiteral("board")).toArray();
+            if (board.isEmpty()) continue;
+            QMap<QString, int> price; // the item's last word, lower case → price
+            for (const QJsonValue &row : board)
+                price.insert(row.toArray().at(0).toString().split(QLatin1Char(' ')).last().toLower(),
+                             row.toArray().at(1).toInt());
+            const int chapter = content::any_venue(v.key()).chapter;
+            const QJsonArray steps = read_json(course + QStringLiteral("lessons/chapter%1.json").arg(chapter))
+                                         .value(v.key())
+                                         .toArray();
+            for (const QJsonValue &step : steps)
+                for (const char *key : {"say", "reply"})
+                    for (const QString &sentence : step.toObject()
+                                                       .value(QLatin1String(key))
+                                                       .toString()
+                                                       .split(QRegularExpression("[.!?;]"))) {
+                        const int said = spoken_lira(sentence);
+                        if (said < 0) continue;
+                        int sum = 0, named = 0;
+                        for (const QString &word : sentence.toLower().split(QRegularExpression(
+                                 QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption)))
+                            if (price.contains(word)) sum += price.value(word), ++named;
+                        if (named == 0) continue;
+                        QVERIFY2(sum == said,
+                                 qPrintable(v.key() + QStringLiteral(": \"") + sentence +
+                                            QStringLiteral("\" but the board adds up to %1").arg(sum)));
+                        ++checked;
+                    }
+        }
+        QVERIFY(checked > 0);
+    }
+
     void every_scene_the_game_loads_exists() {
         // The town's backgrounds, every interior and the bus cabin.
         QStringList ids;
-        for (int n = 1; n <= 8; ++n) ids.append(content::background_for(n));
+        for (int n = 1; n <= 8; ++n)
+            ids.append(content::background_for(n));
         ids += content::indoor_ids();
         ids.append(QStringLiteral("bus-interior"));
         QCOMPARE(ids.size(), 30);
