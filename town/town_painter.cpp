@@ -358,6 +358,7 @@ void town_painter::set_font(const QFont &font) {
     tag_font_ = font;
     tag_font_.setPixelSize(15);
     tags_.clear();
+    tag_widths_.clear();
 }
 
 QRect town_painter::opaque_part(const QImage *sheet, const QRect &region) {
@@ -748,8 +749,12 @@ void town_painter::draw_interior(QPainter &painter, const town_v2 &town) {
 }
 
 QRectF town_painter::tag_box(const QString &text, QPointF p) const {
-    const double width = QFontMetricsF(tag_font_).horizontalAdvance(text) + 20;
-    return {p.x() - width / 2, p.y() - 25, width, 27};
+    auto width = tag_widths_.constFind(text);
+    if (width == tag_widths_.constEnd()) {
+        if (tag_widths_.size() > 8192) tag_widths_.clear();
+        width = tag_widths_.insert(text, QFontMetricsF(tag_font_).horizontalAdvance(text) + 20);
+    }
+    return {p.x() - *width / 2, p.y() - 25, *width, 27};
 }
 
 QHash<int, QPointF> town_painter::tag_points(const town_v2 &town) const {
@@ -765,24 +770,40 @@ QHash<int, QPointF> town_painter::tag_points(const town_v2 &town) const {
     for (int i = 0; i < peers.size(); ++i)
         tags.push_back(
             {100 + i, town.peer_position(peers[i]), peers[i].username + QStringLiteral(" · İNSAN")});
-    // The nearest first: they keep their place, farther ones give way upward.
+    // The nearest first: they keep their place, farther ones give way upward. A tag that would have to
+    // climb more than a few rows above its head is left out: in a crowd, a tower of tags tells nothing.
     std::stable_sort(tags.begin(), tags.end(),
                      [](const wanted &a, const wanted &b) { return a.feet.y() > b.feet.y(); });
+    constexpr double MOST_RISE = 4 * 29.0;
+    constexpr double COLUMN = 64;
     QHash<int, QPointF> out;
     std::vector<QRectF> placed;
+    QHash<int, std::vector<int>> columns; // placed boxes by the columns of the canvas they cover
     for (const wanted &t : tags) {
-        QPointF p = t.feet - QPointF(0, town_v2::world_height(t.feet) + 12);
+        const QPointF start = t.feet - QPointF(0, town_v2::world_height(t.feet) + 12);
+        QPointF p = start;
         QRectF box = tag_box(t.text, p);
-        // Each step lifts the box above one it touches, so this ends after at most one step per tag.
-        for (bool moved = true; moved;) {
+        const int first = int(std::floor(box.left() / COLUMN)), last = int(std::floor(box.right() / COLUMN));
+        // Each step lifts the box above one it touches; the climb is bounded, so this ends quickly.
+        bool shown = true;
+        for (bool moved = true; moved && shown;) {
             moved = false;
-            for (const QRectF &other : placed) {
-                if (!box.intersects(other)) continue;
-                p.ry() -= box.bottom() - other.top() + 2;
-                box = tag_box(t.text, p);
-                moved = true;
+            for (int c = first; c <= last && !moved; ++c) {
+                const auto column = columns.constFind(c);
+                if (column == columns.constEnd()) continue;
+                for (int k : *column) {
+                    if (!box.intersects(placed[k])) continue;
+                    p.ry() -= box.bottom() - placed[k].top() + 2;
+                    box = tag_box(t.text, p);
+                    moved = true;
+                    break;
+                }
             }
+            shown = start.y() - p.y() <= MOST_RISE;
         }
+        if (!shown) continue;
+        for (int c = first; c <= last; ++c)
+            columns[c].push_back(int(placed.size()));
         placed.push_back(box);
         out.insert(t.who, p);
     }
@@ -819,7 +840,9 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
     const QHash<int, QPointF> tags = tag_points(town);
     for (const entry &e : people) {
         const double h = town_v2::world_height(e.feet);
-        const QPointF tag_point = tags.value(e.who, e.feet - QPointF(0, h + 12));
+        const auto placed_tag = tags.constFind(e.who);
+        const bool has_tag = placed_tag != tags.constEnd() || e.who == 6;
+        const QPointF tag_point = placed_tag != tags.constEnd() ? *placed_tag : e.feet - QPointF(0, h + 12);
         if (e.who >= 100) {
             const peer_record &peer = peers[e.who - 100];
             if (!avatar_ready(std::clamp(peer.avatar, 0, avatar_catalog::COUNT - 1))) continue;
@@ -827,7 +850,7 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
             const QPointF direction = m != town.peer_motion.constEnd() ? m->facing : QPointF(0, 1);
             const double phase = m != town.peer_motion.constEnd() ? m->phase : 0;
             person(painter, e.feet, peer.avatar, direction, phase, false, h, true);
-            tag(painter, peer.username + QStringLiteral(" · İNSAN"), tag_point, PEER_TAG);
+            if (has_tag) tag(painter, peer.username + QStringLiteral(" · İNSAN"), tag_point, PEER_TAG);
         } else if (e.who == 6) {
             person(painter, e.feet, town.avatar(), town.facing, town.walk_phase, true, h);
         } else {
@@ -842,7 +865,7 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
                 person(painter, e.feet, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i],
                        town.npc_phases[i], false, h, false);
             }
-            tag(painter, QStringLiteral("BOT"), tag_point);
+            if (has_tag) tag(painter, QStringLiteral("BOT"), tag_point);
         }
     }
 

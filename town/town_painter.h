@@ -102,6 +102,7 @@ class town_painter {
     std::array<std::array<std::array<avatar_pose, 5>, 4>, 40> avatar_poses_;
     QFont font_;
     QFont tag_font_;
+    mutable QHash<QString, double> tag_widths_; // a tag's width by its text
 
     // Pictures scaled once to the pixels they cover, so a frame only copies them. Sizes change as
     // people walk up and down the street; the caches forget what was drawn least recently, so the

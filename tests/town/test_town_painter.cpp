@@ -233,6 +233,29 @@ class test_town_painter : public QObject {
         QCOMPARE(points.value(0), k0 - QPointF(0, town_v2::world_height(k0) + 12));
     }
 
+    // In a crowd on one spot the tags climb a few rows and the rest are left out, still never overlapping.
+    void a_crowd_leaves_out_the_tags_that_would_climb_too_far() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        QList<peer_record> crowd;
+        for (int i = 0; i < 40; ++i)
+            crowd << peer_record{i + 1, 800, 700.0 + (i % 3), false, 0, 0, 1, QStringLiteral("learner%1").arg(i)};
+        town.set_online_players(crowd);
+        town.tick(0);
+        const QHash<int, QPointF> points = painter.tag_points(town);
+        QList<QRectF> boxes;
+        for (auto it = points.cbegin(); it != points.cend(); ++it)
+            if (it.key() >= 100)
+                boxes.append(painter.tag_box(crowd[it.key() - 100].username + QStringLiteral(" · İNSAN"), it.value()));
+        QVERIFY2(boxes.size() >= 2 && boxes.size() <= 6, qPrintable(QString::number(boxes.size())));
+        for (int a = 0; a < boxes.size(); ++a)
+            for (int b = a + 1; b < boxes.size(); ++b)
+                QVERIFY(!boxes[a].intersects(boxes[b]));
+    }
+
     void mirrored_poses() {
         picture_tree tree(true);
         town_painter painter;
