@@ -149,6 +149,9 @@ class test_town_painter : public QObject {
         }
         // An interior replaces the street.
         town.interior = QStringLiteral("market");
+        // A figure the first frame inside had no time to make stands in at its street size; the
+        // next frame has it at the right one.
+        render(painter, town);
         const QImage inside = render(painter, town);
         QVERIFY(close_to(inside.pixelColor(100, 100), BG_RIGHT));
     }
@@ -289,12 +292,16 @@ class test_town_painter : public QObject {
         const double h = town_v2::world_height(town.player);
         for (int avatar : {4, 20}) {
             town.set_avatar(avatar);
+            render(painter, town);
             const QImage street = render(painter, town);
             const double expected = avatar >= 20 ? 0.84 * h : h;
             const int top = sprite_top(street, 790, 300, 700);
             QVERIFY2(std::abs((700 - top) - expected) <= 2, qPrintable(QString::number(top)));
         }
         town.interior = QStringLiteral("market");
+        // A figure the first frame inside had no time to make stands in at its street size; the
+        // next frame has it at the right one.
+        render(painter, town);
         const QImage inside = render(painter, town);
         const int top = sprite_top(inside, 655, 300, 770);
         QVERIFY2(std::abs((770 - top) - 0.84 * 340) <= 2, qPrintable(QString::number(top)));
