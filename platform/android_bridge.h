@@ -26,6 +26,8 @@ class android_bridge {
 class fake_android_bridge : public android_bridge {
   public:
     QMap<QString, QVariant> answers;
+    QMap<QString, QVariantList> queued; // answered one by one, before answers, until used up
+    QList<QVariantList> arguments;      // the arguments of every call, beside calls
     QStringList throwing;      // "target::method" keys that raise a Java exception
     QStringList granted;       // permissions held
     QStringList calls;         // every "target::method" called, in order
