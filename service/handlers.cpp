@@ -43,7 +43,8 @@ QJsonArray chapters_of(qint64 mask) {
 } // namespace
 
 handlers::handlers(store &db, const course_book &course, settings s)
-    : clock([] { return QDateTime::currentSecsSinceEpoch(); }), db_(db), course_(course), settings_(s) {
+    : clock([] { return QDateTime::currentSecsSinceEpoch(); }),
+      clock_ms([] { return QDateTime::currentMSecsSinceEpoch(); }), db_(db), course_(course), settings_(s) {
     // An unknown user name costs the same time as a wrong password.
     static const QString dummy = secrets::hash_password(secrets::new_token());
     dummy_hash_ = dummy;
@@ -216,13 +217,14 @@ QJsonObject handlers::course(const QString &action, qint64 account, const QJsonO
         {QStringLiteral("social_reply"), &handlers::social_reply},
         {QStringLiteral("text_exchange"), &handlers::text_exchange},
         {QStringLiteral("channel_end"), &handlers::channel_end},
+        {QStringLiteral("voice_exchange"), &handlers::voice_exchange},
         {QStringLiteral("room_leave"), &handlers::room_leave},
         {QStringLiteral("friend_remove"), &handlers::friend_remove},
         {QStringLiteral("block"), &handlers::block},
         {QStringLiteral("report"), &handlers::report},
     };
-    // Voice comes later; it is known but not served yet.
-    static const QStringList later = {QStringLiteral("voice_exchange"), QStringLiteral("social_profile")};
+    // Known but not served yet.
+    static const QStringList later = {QStringLiteral("social_profile")};
     const auto it = table.constFind(action);
     if (it == table.constEnd() && !later.contains(action)) return refusal(QStringLiteral("unknown_action"));
     if (account <= 0) return refusal(QStringLiteral("login_required"));

@@ -27,6 +27,8 @@ struct settings {
     int text_window = 60;         // messages answered at most, and kept with a report
     int text_burst = 5;           // messages one sender may send ...
     qint64 text_burst_window = 5; // ... within this many seconds
+    qint64 voice_kept_ms = 10000; // a voice frame is relayed for this long after it arrived
+    int voice_frames_answered = 50;
 };
 
 // A sign-in between its two halves: the slow password check runs off the main thread.
@@ -42,6 +44,8 @@ class handlers {
 
     // Seconds since the epoch; tests move it.
     std::function<qint64()> clock;
+    // Milliseconds since the epoch, for voice timing; tests move it with clock.
+    std::function<qint64()> clock_ms;
 
     // Accounts (the web page and add-user).
     // address, when given, limits how many accounts one address makes in an hour.
@@ -79,6 +83,7 @@ class handlers {
     QJsonObject social_reply(qint64 account, const QJsonObject &body);
     QJsonObject text_exchange(qint64 account, const QJsonObject &body);
     QJsonObject channel_end(qint64 account, const QJsonObject &body);
+    QJsonObject voice_exchange(qint64 account, const QJsonObject &body); // voice.cpp
     QJsonObject room_leave(qint64 account, const QJsonObject &body);
     QJsonObject friend_remove(qint64 account, const QJsonObject &body);
     QJsonObject block(qint64 account, const QJsonObject &body);
@@ -123,6 +128,7 @@ class handlers {
     const course_book &course_;
     settings settings_;
     QString dummy_hash_;
+    qint64 voice_swept_ms_ = 0;
 };
 
 // {"ok": false, "error": code} with an optional field name.

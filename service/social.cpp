@@ -65,12 +65,22 @@ bool handlers::same_room(qint64 a, qint64 b) {
 
 // Closes the open channels of an account (with one other learner, or all of them).
 bool handlers::close_channels(qint64 account, qint64 other) {
+    // A channel's voice goes with it.
     if (other > 0)
-        return db_.exec(QStringLiteral("UPDATE channels SET closed_at = ? WHERE closed_at = 0 AND"
+        return db_.exec(QStringLiteral(
+                            "DELETE FROM voice_frames WHERE channel_id IN (SELECT id FROM channels WHERE"
+                            " closed_at = 0 AND ((a = ? AND b = ?) OR (a = ? AND b = ?)))"),
+                        {account, other, other, account}) &&
+               db_.exec(QStringLiteral("UPDATE channels SET closed_at = ? WHERE closed_at = 0 AND"
                                        " ((a = ? AND b = ?) OR (a = ? AND b = ?))"),
                         {clock(), account, other, other, account});
-    return db_.exec(QStringLiteral("UPDATE channels SET closed_at = ? WHERE closed_at = 0 AND (a = ? OR b = ?)"),
-                    {clock(), account, account});
+    return db_.exec(
+               QStringLiteral("DELETE FROM voice_frames WHERE channel_id IN (SELECT id FROM channels WHERE"
+                              " closed_at = 0 AND (a = ? OR b = ?))"),
+               {account, account}) &&
+           db_.exec(
+               QStringLiteral("UPDATE channels SET closed_at = ? WHERE closed_at = 0 AND (a = ? OR b = ?)"),
+               {clock(), account, account});
 }
 
 // A learner silent for long has left: the room forgets them and their talks end.
@@ -473,7 +483,10 @@ QJsonObject handlers::channel_end(qint64 account, const QJsonObject &body) {
     if (rows->empty() || (rows->front().at(0).toLongLong() != account && rows->front().at(1).toLongLong() != account))
         return refusal(QStringLiteral("not_in_channel"));
     if (!db_.transaction([&] {
-            return db_.exec(QStringLiteral("UPDATE channels SET closed_at = ? WHERE id = ? AND closed_at = 0"), {clock(), channel});
+            return db_.exec(
+                       QStringLiteral("UPDATE channels SET closed_at = ? WHERE id = ? AND closed_at = 0"),
+                       {clock(), channel}) &&
+                   db_.exec(QStringLiteral("DELETE FROM voice_frames WHERE channel_id = ?"), {channel});
         }))
         return storage_failure();
     return {{OK, true}};

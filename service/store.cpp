@@ -34,12 +34,14 @@ const std::vector<migration> &migrations() {
              " round_number INTEGER NOT NULL DEFAULT 1, round_id TEXT NOT NULL DEFAULT '',"
              " score BIGINT NOT NULL DEFAULT 0)",
              "CREATE INDEX accounts_by_score ON accounts (score DESC, id)",
-             "CREATE TABLE tokens (hash TEXT PRIMARY KEY, account_id BIGINT NOT NULL, created_at BIGINT NOT NULL,"
+             "CREATE TABLE tokens (hash TEXT PRIMARY KEY, account_id BIGINT NOT NULL, created_at BIGINT NOT "
+             "NULL,"
              " expires_at BIGINT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)",
              "CREATE INDEX tokens_by_account ON tokens (account_id)",
              "CREATE TABLE rounds (id TEXT PRIMARY KEY, account_id BIGINT NOT NULL, number INTEGER NOT NULL,"
              " course TEXT NOT NULL, platform TEXT NOT NULL, started_at BIGINT NOT NULL)",
-             "CREATE TABLE answers (round_id TEXT NOT NULL, account_id BIGINT NOT NULL, question TEXT NOT NULL,"
+             "CREATE TABLE answers (round_id TEXT NOT NULL, account_id BIGINT NOT NULL, question TEXT NOT "
+             "NULL,"
              " attempts INTEGER NOT NULL, points INTEGER NOT NULL, solved INTEGER NOT NULL,"
              " PRIMARY KEY (round_id, question))",
              "CREATE TABLE quests (account_id BIGINT NOT NULL, quest TEXT NOT NULL, state INTEGER NOT NULL,"
@@ -54,8 +56,10 @@ const std::vector<migration> &migrations() {
         {2,
          {
              // A learner's place in a room; a row that is not refreshed stops showing, then goes.
-             "CREATE TABLE presence (account_id BIGINT PRIMARY KEY, chapter INTEGER NOT NULL, cohort TEXT NOT NULL,"
-             " room INTEGER NOT NULL, x DOUBLE PRECISION NOT NULL DEFAULT 0, y DOUBLE PRECISION NOT NULL DEFAULT 0,"
+             "CREATE TABLE presence (account_id BIGINT PRIMARY KEY, chapter INTEGER NOT NULL, cohort TEXT "
+             "NOT NULL,"
+             " room INTEGER NOT NULL, x DOUBLE PRECISION NOT NULL DEFAULT 0, y DOUBLE PRECISION NOT NULL "
+             "DEFAULT 0,"
              " fx DOUBLE PRECISION NOT NULL DEFAULT 0, fy DOUBLE PRECISION NOT NULL DEFAULT 0,"
              " has_facing INTEGER NOT NULL DEFAULT 0, placed INTEGER NOT NULL DEFAULT 0,"
              " seen_at BIGINT NOT NULL, joined_at BIGINT NOT NULL)",
@@ -64,23 +68,44 @@ const std::vector<migration> &migrations() {
              "CREATE TABLE social_requests (id {serial}, sender BIGINT NOT NULL, target BIGINT NOT NULL,"
              " kind TEXT NOT NULL, created_at BIGINT NOT NULL, UNIQUE (sender, target, kind))",
              "CREATE INDEX social_requests_by_target ON social_requests (target)",
-             "CREATE TABLE friends (account_id BIGINT NOT NULL, friend_id BIGINT NOT NULL, since BIGINT NOT NULL,"
+             "CREATE TABLE friends (account_id BIGINT NOT NULL, friend_id BIGINT NOT NULL, since BIGINT NOT "
+             "NULL,"
              " PRIMARY KEY (account_id, friend_id))",
-             "CREATE TABLE blocks (account_id BIGINT NOT NULL, blocked_id BIGINT NOT NULL, created_at BIGINT NOT NULL,"
+             "CREATE TABLE blocks (account_id BIGINT NOT NULL, blocked_id BIGINT NOT NULL, created_at BIGINT "
+             "NOT NULL,"
              " PRIMARY KEY (account_id, blocked_id))",
-             "CREATE TABLE channels (id TEXT PRIMARY KEY, kind TEXT NOT NULL, a BIGINT NOT NULL, b BIGINT NOT NULL,"
-             " opened_at BIGINT NOT NULL, closed_at BIGINT NOT NULL DEFAULT 0, last_message BIGINT NOT NULL DEFAULT 0)",
+             "CREATE TABLE channels (id TEXT PRIMARY KEY, kind TEXT NOT NULL, a BIGINT NOT NULL, b BIGINT "
+             "NOT NULL,"
+             " opened_at BIGINT NOT NULL, closed_at BIGINT NOT NULL DEFAULT 0, last_message BIGINT NOT NULL "
+             "DEFAULT 0)",
              "CREATE INDEX channels_by_a ON channels (a, closed_at)",
              "CREATE INDEX channels_by_b ON channels (b, closed_at)",
              "CREATE TABLE messages (channel_id TEXT NOT NULL, id BIGINT NOT NULL, sender BIGINT NOT NULL,"
-             " text TEXT NOT NULL, nonce TEXT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (channel_id, id))",
+             " text TEXT NOT NULL, nonce TEXT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (channel_id, "
+             "id))",
              "CREATE INDEX messages_by_nonce ON messages (channel_id, sender, nonce)",
              "CREATE INDEX messages_by_sender ON messages (sender, created_at)",
-             "CREATE TABLE notices (id {serial}, account_id BIGINT NOT NULL, kind TEXT NOT NULL, other_id BIGINT NOT NULL,"
+             "CREATE TABLE notices (id {serial}, account_id BIGINT NOT NULL, kind TEXT NOT NULL, other_id "
+             "BIGINT NOT NULL,"
              " created_at BIGINT NOT NULL, read_at BIGINT NOT NULL DEFAULT 0)",
              "CREATE INDEX notices_by_account ON notices (account_id, read_at)",
-             "CREATE TABLE reports (id {serial}, reporter BIGINT NOT NULL, target BIGINT NOT NULL, reason TEXT NOT NULL,"
+             "CREATE TABLE reports (id {serial}, reporter BIGINT NOT NULL, target BIGINT NOT NULL, reason "
+             "TEXT NOT NULL,"
              " channel_id TEXT NOT NULL, messages TEXT NOT NULL, created_at BIGINT NOT NULL)",
+         }},
+        {3,
+         {
+             // Voice: the frames of the last seconds of each channel, the last seq each side sent
+             // with audio, and who holds the floor until when (milliseconds).
+             "ALTER TABLE channels ADD COLUMN last_frame BIGINT NOT NULL DEFAULT 0",
+             "ALTER TABLE channels ADD COLUMN seq_a BIGINT NOT NULL DEFAULT 0",
+             "ALTER TABLE channels ADD COLUMN seq_b BIGINT NOT NULL DEFAULT 0",
+             "ALTER TABLE channels ADD COLUMN floor_owner BIGINT NOT NULL DEFAULT 0",
+             "ALTER TABLE channels ADD COLUMN floor_end BIGINT NOT NULL DEFAULT 0",
+             "CREATE TABLE voice_frames (channel_id TEXT NOT NULL, id BIGINT NOT NULL, sender BIGINT NOT "
+             "NULL,"
+             " data TEXT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (channel_id, id))",
+             "CREATE INDEX voice_frames_by_age ON voice_frames (created_at)",
          }},
     };
     return list;

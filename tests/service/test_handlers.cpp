@@ -34,7 +34,7 @@ class test_handlers : public QObject {
         QString error;
         db_ = store::open(dir_.path(), {}, &error);
         QVERIFY2(db_, qPrintable(error));
-        QCOMPARE(db_->migrate(&error), 2);
+        QCOMPARE(db_->migrate(&error), 3);
         h_ = std::make_unique<handlers>(*db_, *course_, s);
         h_->clock = [this] { return now_; };
         alice_ = 1;
@@ -59,7 +59,7 @@ class test_handlers : public QObject {
         QVERIFY2(course_, qPrintable(error));
         QCOMPARE(course_->pair(), QStringLiteral("en-tr"));
         auto db = store::open(template_.path(), {}, &error);
-        QCOMPARE(db->migrate(&error), 2);
+        QCOMPARE(db->migrate(&error), 3);
         QCOMPARE(handlers::make_account(*db, "alice", "alice-password", now_).value("user").toObject().value("id").toInt(), 1);
         QCOMPARE(handlers::make_account(*db, "bob", "bob-password", now_).value("user").toObject().value("id").toInt(), 2);
     }
@@ -70,7 +70,7 @@ class test_handlers : public QObject {
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("error");
         QTest::addRow("unknown action") << "fly" << QJsonObject{} << "unknown_action";
-        QTest::addRow("later action") << "voice_exchange" << QJsonObject{{"channel", "x"}} << "not_available";
+        QTest::addRow("later action") << "social_profile" << QJsonObject{{"target", 2}} << "not_available";
         QTest::addRow("answer without event id") << "answer" << QJsonObject{{"question", "market:0"}, {"answer", "x"}, {"round_id", "r"}} << "missing_field";
         QTest::addRow("event id of a number") << "word_reset" << QJsonObject{{"event_id", 5}} << "invalid_field";
         QTest::addRow("event id with SQL") << "word_reset" << QJsonObject{{"event_id", "x'); DROP TABLE events;--"}} << "invalid_field";
@@ -370,7 +370,7 @@ class test_handlers : public QObject {
         db_.reset();
         QString error;
         db_ = store::open(dir_.path(), {}, &error);
-        QCOMPARE(db_->migrate(&error), 2); // already there: nothing to do
+        QCOMPARE(db_->migrate(&error), 3); // already there: nothing to do
         h_ = std::make_unique<handlers>(*db_, *course_);
         QCOMPARE(h_->me(alice_, {}).value("score").toInt(), 10);
     }

@@ -69,7 +69,9 @@ class test_service_http : public QObject {
         QTest::addRow("unknown action") << "/kelvano/api/index.php?action=teleport&pair=en-tr" << QByteArray("POST") << QByteArray("{}") << true << "unknown_action" << 404;
         QTest::addRow("no pair") << "/kelvano/api/index.php?action=me" << QByteArray("GET") << QByteArray() << true << "unknown_pair" << 400;
         QTest::addRow("other pair") << "/kelvano/api/index.php?action=me&pair=de-tr" << QByteArray("GET") << QByteArray() << true << "unknown_pair" << 400;
-        QTest::addRow("later action") << "/kelvano/api/index.php?action=voice_exchange&pair=en-tr" << QByteArray("POST") << QByteArray("{\"x\":1}") << true << "not_available" << 501;
+        QTest::addRow("later action")
+            << "/kelvano/api/index.php?action=social_profile&pair=en-tr" << QByteArray("POST")
+            << QByteArray("{\"x\":1}") << true << "not_available" << 501;
         QTest::addRow("login of a 10000-character name") << "/api/index.php?action=login" << QByteArray("POST")
                                                        << QByteArray("{\"username\":\"" + QByteArray(10000, 'n') + "\",\"password\":\"p\"}") << false
                                                        << "invalid_field" << 400;

@@ -88,7 +88,7 @@ class test_service_postgresql : public QObject {
         migrate.start(service_process::executable(), {"migrate", "--data", data.path(), "--db", cluster_->socket_url()});
         QVERIFY(migrate.waitForFinished(30000));
         QVERIFY2(migrate.exitCode() == 0, migrate.readAllStandardError().constData());
-        QVERIFY(migrate.readAllStandardOutput().startsWith("schema version 2"));
+        QVERIFY(migrate.readAllStandardOutput().startsWith("schema version 3"));
         service_process::options o = on_cluster();
         o.db = cluster_->socket_url();
         service_process s(o);
