@@ -67,7 +67,17 @@ void canvas::line(QPointF a, QPointF b, const QPen &pen, kind k) {
 void canvas::text(const QRectF &box, const QString &text, const QFont &font, QColor colour, int flags) {
     picture_painter_->setFont(font);
     picture_painter_->setPen(colour);
-    picture_painter_->drawText(box, flags, text);
+    QRectF painted;
+    picture_painter_->drawText(box, flags, text, &painted);
+    // What shows of it: a clipped text counts only where the clip lets it through.
+    QRectF shown = picture_painter_->transform().mapRect(painted);
+    if (picture_painter_->hasClipping())
+        shown &= picture_painter_->transform().map(picture_painter_->clipPath()).boundingRect();
+    if (!shown.isEmpty()) readables_.append({shown, true});
+}
+
+void canvas::readable(const QRectF &box) {
+    readables_.append({picture_painter_->transform().mapRect(box), false});
 }
 
 void canvas::mark(const QPainterPath &path, kind k) {

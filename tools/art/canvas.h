@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -38,6 +39,15 @@ class canvas {
               int flags = Qt::AlignCenter);
     // Mask only: declare what an area stands for without painting it.
     void mark(const QPainterPath &path, kind k);
+    // A sign, board or stop panel a learner reads: listed with the painted texts, so that the
+    // pictures can be checked against the frame's buttons and labels.
+    void readable(const QRectF &box);
+    // Where every text, sign and board lies, in picture pixels, in painting order.
+    struct readable_box {
+        QRectF rect;
+        bool text; // lettering, else the sign or board it may stand on
+    };
+    const QList<readable_box> &readables() const { return readables_; }
 
     // Clip both the picture and the mask.
     void clip(const QPainterPath &path);
@@ -58,6 +68,7 @@ class canvas {
 
     int width_, height_;
     QImage picture_, mask_;
+    QList<readable_box> readables_;
     std::unique_ptr<QPainter> picture_painter_, mask_painter_;
 };
 

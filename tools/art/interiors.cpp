@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace art {
 
@@ -140,10 +141,27 @@ void hanging_lamp(canvas &c, QPointF at, QColor shade) {
     c.fill(ellipse_path(at + QPointF(0, 31), 10, 5), QColor(0xff, 0xf2, 0xc0));
 }
 
-void wall_sign(canvas &c, QPointF centre, const QString &text, QColor board, QColor letters) {
-    QFont f = serif(34);
-    const double w = std::min(560.0, QFontMetricsF(f).horizontalAdvance(text) + 70);
-    sign_board(c, QRectF(centre.x() - w / 2, centre.y() - 30, w, 60), text, board, letters, kind::keep);
+// The venue's name board, painted last on the front of the keeper's counter: the top of the wall
+// lies under the frame's menu and online row, and the middle of it under the keeper's bubble.
+struct name_board {
+    QString text;
+    QColor board, letters;
+};
+thread_local std::optional<name_board> g_name_board; // pictures are painted on several threads
+
+void shop_sign(const QString &text, QColor board, QColor letters) {
+    g_name_board = name_board{text, board, letters};
+}
+
+void paint_name_board(canvas &c) {
+    if (!g_name_board) return;
+    const name_board &b = *g_name_board;
+    // Clear of the keeper at INDOOR_NPC, who stands before the counter's left end.
+    const QRectF front(1090, 500, 470, 60);
+    const double w = std::min(front.width(), QFontMetricsF(serif(32)).horizontalAdvance(b.text) + 70);
+    sign_board(c, QRectF(front.center().x() - w / 2, front.top(), w, front.height()), b.text, b.board,
+               b.letters, kind::keep);
+    g_name_board.reset();
 }
 
 // The keeper's counter: to the right of INDOOR_NPC, its left end just behind the keeper.
@@ -569,7 +587,7 @@ void market(canvas &c, const QString &name) {
                             QColor(0x8a, 0x5e, 0x3a), 0);
     shell(c, r);
     window_view(c, QRectF(640, 110, 260, 200), QColor(0xf4, 0xf0, 0xe4));
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2f, 0x5d, 0x3c), QColor(0xf6, 0xe7, 0xb8));
+    shop_sign(name, QColor(0x2f, 0x5d, 0x3c), QColor(0xf6, 0xe7, 0xb8));
     // Produce shelves along the left wall: carrots, lemons, tomatoes, cabbages.
     for (double y : {170.0, 290.0})
         shelf(c, 20, 560, y, QColor(0x9a, 0x6a, 0x40));
@@ -631,10 +649,11 @@ void cafe(canvas &c, const QString &name) {
     const room r = standard(QColor(0x3e, 0x5a, 0x6e), QColor(0x8a, 0x5e, 0x3a), QColor(0xa8, 0x7a, 0x52),
                             QColor(0x6a, 0x42, 0x2a), 3);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0xf4, 0xe8, 0xd0), QColor(0x27, 0x4c, 0x6e));
+    shop_sign(name, QColor(0xf4, 0xe8, 0xd0), QColor(0x27, 0x4c, 0x6e));
     // Menu board, below the frame's "← Back to town" button and above the learner's bubble.
     const QStringList lines = board_lines(QStringLiteral("cafe"));
     const QRectF menu(60, 170, 300, 36 + 38 * std::max<qsizetype>(4, lines.size()));
+    c.readable(menu);
     c.shape(rect_path(menu, 4), QColor(0x2a, 0x32, 0x2e), kind::keep, 3);
     c.stroke(rect_path(menu.adjusted(8, 8, -8, -8), 3), QPen(QColor(0x9a, 0x6a, 0x40), 4));
     for (int i = 0; i < lines.size(); ++i)
@@ -678,7 +697,7 @@ void salon(canvas &c, const QString &name) {
     const room r = standard(QColor(0xf2, 0xdc, 0xe4), QColor(0x9a, 0x6a, 0x8a), QColor(0xe8, 0xe4, 0xdc),
                             QColor(0x7b, 0x4a, 0x79), 0, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x7b, 0x4a, 0x79), QColor(0xfb, 0xf0, 0xf4));
+    shop_sign(name, QColor(0x7b, 0x4a, 0x79), QColor(0xfb, 0xf0, 0xf4));
     for (int i = 0; i < 2; ++i) {
         const double x = 90 + i * 340;
         const QRectF mirror(x, 110, 220, 300);
@@ -719,7 +738,7 @@ void bakery(canvas &c, const QString &name) {
     const room r = standard(QColor(0xf4, 0xe4, 0xc4), QColor(0xb8, 0x6a, 0x3a), QColor(0xd8, 0xc0, 0x98),
                             QColor(0x9a, 0x5a, 0x32), 1, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x7a, 0x3e, 0x22), QColor(0xf8, 0xe4, 0xb0));
+    shop_sign(name, QColor(0x7a, 0x3e, 0x22), QColor(0xf8, 0xe4, 0xb0));
     // Loaves on the wall shelves.
     for (double y : {170.0, 300.0}) {
         shelf(c, 30, 800, y, QColor(0xa8, 0x74, 0x44));
@@ -777,7 +796,7 @@ void bookshop(canvas &c, const QString &name) {
     const room r = standard(QColor(0x6e, 0x8c, 0x8a), QColor(0x4a, 0x36, 0x28), QColor(0xa8, 0x7a, 0x52),
                             QColor(0x5a, 0x3a, 0x26), 3);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x23, 0x3f, 0x4c), QColor(0xf8, 0xe4, 0xb0));
+    shop_sign(name, QColor(0x23, 0x3f, 0x4c), QColor(0xf8, 0xe4, 0xb0));
     bookshelf(c, QRectF(20, 60, 360, 300), 1);
     bookshelf(c, QRectF(620, 60, 380, 480), 2);
     // A display table with the three objects standing on it.
@@ -799,7 +818,7 @@ void florist(canvas &c, const QString &name) {
     const room r = standard(QColor(0xe8, 0xf0, 0xdc), QColor(0x6a, 0x9a, 0x4a), QColor(0xd0, 0xc4, 0xa8),
                             QColor(0x4f, 0x7a, 0x3a), 1, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x4f, 0x7a, 0x3a), QColor(0xf8, 0xf0, 0xd8));
+    shop_sign(name, QColor(0x4f, 0x7a, 0x3a), QColor(0xf8, 0xf0, 0xd8));
     window_view(c, QRectF(600, 110, 320, 220), QColor(0xf8, 0xf6, 0xf0));
     // Hanging plants along the top.
     for (double x : {100.0, 300.0, 480.0}) {
@@ -853,7 +872,7 @@ void museum(canvas &c, const QString &name) {
     const room r = standard(QColor(0xe6, 0xdd, 0xc8), QColor(0x8a, 0x7a, 0x6a), QColor(0xc8, 0xb8, 0x9a),
                             QColor(0x5a, 0x4a, 0x3e), 3, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x3d, 0x45, 0x52), QColor(0xf0, 0xe0, 0xb0));
+    shop_sign(name, QColor(0x3d, 0x45, 0x52), QColor(0xf0, 0xe0, 0xb0));
     for (double x : {620.0, 900.0}) {
         picture_frame(
             c, QRectF(x, 100, 200, 150), QColor(0xc8, 0x9a, 0x3a),
@@ -946,7 +965,7 @@ void postoffice(canvas &c, const QString &name) {
     const room r = standard(QColor(0xf2, 0xe2, 0xa8), QColor(0xc8, 0x32, 0x32), QColor(0xc8, 0xbc, 0xa4),
                             QColor(0xa8, 0x2a, 0x2a), 2, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0xc8, 0x32, 0x32), QColor(0xf8, 0xf0, 0xd8));
+    shop_sign(name, QColor(0xc8, 0x32, 0x32), QColor(0xf8, 0xf0, 0xd8));
     // Pigeonholes of letters.
     const QRectF holes(620, 80, 380, 280);
     c.shape(rect_path(holes), QColor(0x8a, 0x5a, 0x36), kind::keep, 2.4);
@@ -997,7 +1016,7 @@ void cycle(canvas &c, const QString &name) {
     const room r = standard(QColor(0xdc, 0xe8, 0xd4), QColor(0x2f, 0x5a, 0x3a), QColor(0x9a, 0x9a, 0x96),
                             QColor(0x2f, 0x5a, 0x3a), 4, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2f, 0x5a, 0x3a), QColor(0xf8, 0xf0, 0xd8));
+    shop_sign(name, QColor(0x2f, 0x5a, 0x3a), QColor(0xf8, 0xf0, 0xd8));
     // A bicycle hanging on the wall.
     const QPointF w1(700, 250), w2(900, 250);
     for (QPointF w : {w1, w2}) {
@@ -1044,7 +1063,7 @@ void clothes(canvas &c, const QString &name) {
     const room r = standard(QColor(0xd8, 0xe6, 0xe4), QColor(0x3a, 0x4a, 0x5a), QColor(0xc8, 0xb8, 0xa0),
                             QColor(0x3a, 0x4a, 0x5a), 0);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x3a, 0x4a, 0x5a), QColor(0xf8, 0xf0, 0xd8));
+    shop_sign(name, QColor(0x3a, 0x4a, 0x5a), QColor(0xf8, 0xf0, 0xd8));
     // The scarf rail at the top left with the three scarves.
     rail(c, 0, 400, 300);
     c.line(QPointF(10, 300), QPointF(10, 560), QPen(QColor(0x8a, 0x8a, 0x86), 6));
@@ -1087,14 +1106,15 @@ void harbour_office(canvas &c, const QString &name) {
     const room r = standard(QColor(0xe4, 0xec, 0xf0), QColor(0x2c, 0x4a, 0x6e), QColor(0xb8, 0xa8, 0x8a),
                             QColor(0x2c, 0x4a, 0x6e), 0);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2c, 0x4a, 0x6e), QColor(0xf6, 0xf0, 0xd8));
+    shop_sign(name, QColor(0x2c, 0x4a, 0x6e), QColor(0xf6, 0xf0, 0xd8));
     window_view(c, QRectF(80, 110, 380, 230), QColor(0xf6, 0xf6, 0xf0));
     c.save();
     c.clip(QRectF(80, 230, 380, 110));
     water(c, rect_path(QRectF(80, 250, 380, 90)), QColor(0x2a, 0x6a, 0x9a), QColor(0x8a, 0xc4, 0xdc), 9);
     c.restore();
     // Tide board and a ship's wheel.
-    const QRectF board(560, 120, 300, 220);
+    const QRectF board(560, 130, 300, 220); // below the frame's online row
+    c.readable(board);
     c.shape(rect_path(board, 4), QColor(0x23, 0x32, 0x3a), kind::keep, 2.4);
     const char *rows[] = {"Vapur  09:00", "Vapur  11:00", "Tekne  13:30", "Vapur  16:00"};
     for (int i = 0; i < 4; ++i)
@@ -1127,11 +1147,12 @@ void harbour_diner(canvas &c, const QString &name) {
     const room r = standard(QColor(0xf6, 0xe8, 0xd0), QColor(0xc8, 0x3a, 0x32), QColor(0xd8, 0xd0, 0xc0),
                             QColor(0x8a, 0x2a, 0x24), 2, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x8a, 0x2a, 0x24), QColor(0xf6, 0xf0, 0xd8));
+    shop_sign(name, QColor(0x8a, 0x2a, 0x24), QColor(0xf6, 0xf0, 0xd8));
     // Menu of the day and a fish on a plaque.
     // Below the frame's "← Back to town" button; the lines come from the course.
     const QStringList rows = board_lines(QStringLiteral("harbour_diner"));
     const QRectF menu(70, 170, 330, 32 + 40 * std::max<qsizetype>(5, rows.size()));
+    c.readable(menu);
     c.shape(rect_path(menu, 4), QColor(0x2a, 0x32, 0x2e), kind::keep, 2.4);
     for (int i = 0; i < rows.size(); ++i)
         c.text(QRectF(menu.left() + 20, menu.top() + 16 + i * 40, menu.width() - 40, 38), rows[i], sans(21),
@@ -1167,7 +1188,7 @@ void hotel(canvas &c, const QString &name) {
     const room r = standard(QColor(0x7a, 0x3a, 0x4a), QColor(0x4a, 0x2a, 0x2a), QColor(0x9a, 0x3a, 0x3a),
                             QColor(0x5a, 0x36, 0x24), 1);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0xf2, 0xd8, 0x9a), QColor(0x6a, 0x2a, 0x3a));
+    shop_sign(name, QColor(0xf2, 0xd8, 0x9a), QColor(0x6a, 0x2a, 0x3a));
     // Key board, a clock, a sofa and a potted palm.
     const QRectF keys(80, 110, 300, 220);
     c.shape(rect_path(keys, 4), QColor(0x6a, 0x42, 0x2a), kind::keep, 2.4);
@@ -1199,7 +1220,7 @@ void library(canvas &c, const QString &name) {
     const room r = standard(QColor(0xd8, 0xcc, 0xb0), QColor(0x5a, 0x3a, 0x26), QColor(0xa8, 0x7a, 0x52),
                             QColor(0x4a, 0x30, 0x1e), 3);
     shell(c, r);
-    wall_sign(c, QPointF(1330, 230), name, QColor(0x2e, 0x44, 0x3a), QColor(0xf6, 0xe8, 0xc0));
+    shop_sign(name, QColor(0x2e, 0x44, 0x3a), QColor(0xf6, 0xe8, 0xc0));
     bookshelf(c, QRectF(200, 60, 460, 480), 7);
     bookshelf(c, QRectF(820, 170, 150, 370), 8);
     // Local history guide on a reading stand.
@@ -1248,7 +1269,7 @@ void repair(canvas &c, const QString &name) {
     const room r = standard(QColor(0xc8, 0xb8, 0x98), QColor(0x3a, 0x6a, 0x9a), QColor(0x8a, 0x86, 0x80),
                             QColor(0x3a, 0x4a, 0x5a), 4, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2a, 0x3a, 0x4a), QColor(0xf6, 0xe8, 0xc0));
+    shop_sign(name, QColor(0x2a, 0x3a, 0x4a), QColor(0xf6, 0xe8, 0xc0));
     // Workbench with a radio, a lamp and a kettle under repair; clocks on the wall.
     table(c, QRectF(40, 520, 640, 24), QColor(0x7a, 0x5a, 0x3a));
     const QRectF radio(80, 420, 160, 100);
@@ -1296,11 +1317,12 @@ void sb_books(canvas &c, const QString &name) {
     const room r = standard(QColor(0x9a, 0x94, 0x8c), QColor(0x5a, 0x52, 0x4a), QColor(0xb4, 0xac, 0x9c),
                             QColor(0x6a, 0x46, 0x2a), 4, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2a, 0x3a, 0x5a), QColor(0xf6, 0xea, 0xc0));
+    shop_sign(name, QColor(0x2a, 0x3a, 0x5a), QColor(0xf6, 0xea, 0xc0));
     // Postcard rack down the left side with the three postcards.
     c.shape(rect_path(QRectF(20, 120, 240, 650), 4), QColor(0x5a, 0x5e, 0x62), kind::keep, 2.4);
     c.fill(rect_path(QRectF(30, 130, 220, 630), 3), QColor(0x3a, 0x3e, 0x42));
-    c.text(QRectF(20, 92, 240, 28), QStringLiteral("KARTPOSTAL"), sans(18, true), QColor(0xf6, 0xea, 0xc0));
+    // The rack's label at its foot: its top lies under the frame's brand panel and back button.
+    c.text(QRectF(20, 772, 240, 28), QStringLiteral("KARTPOSTAL"), sans(18, true), QColor(0x4a, 0x3a, 0x2a));
     postcard(c, QRectF(46, 150, 168, 190), 0, object_kind(0));
     postcard(c, QRectF(46, 370, 178, 170), 1, object_kind(1));
     postcard(c, QRectF(56, 585, 178, 160), 2, object_kind(2));
@@ -1327,7 +1349,7 @@ void sb_info(canvas &c, const QString &name) {
     const room r = standard(QColor(0xe8, 0xf0, 0xf2), QColor(0x2a, 0x6a, 0x8a), QColor(0xc8, 0xc8, 0xc4),
                             QColor(0x2a, 0x6a, 0x8a), 0, paving::slabs);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2a, 0x6a, 0x8a), QColor(0xf6, 0xf6, 0xf0));
+    shop_sign(name, QColor(0x2a, 0x6a, 0x8a), QColor(0xf6, 0xf6, 0xf0));
     // A big map of the river quarter, a leaflet rack and a departures screen.
     const QRectF map(80, 100, 480, 300);
     c.shape(rect_path(map, 4), QColor(0xf6, 0xf0, 0xdc), kind::keep, 2.4);
@@ -1347,11 +1369,11 @@ void sb_info(canvas &c, const QString &name) {
         for (int col = 0; col < 2; ++col)
             c.shape(rect_path(QRectF(rack.left() + 14 + col * 92, rack.top() + 14 + row * 88, 80, 74), 2),
                     QColor::fromHsv(30 + row * 80 + col * 40, 90, 220), kind::keep, 1.6);
-    const QRectF screen(640, 90, 320, 140);
+    const QRectF screen(640, 128, 320, 126); // below the frame's online row, above the rack
     c.shape(rect_path(screen, 6), QColor(0x1e, 0x26, 0x2e), kind::keep, 2.4);
     const char *rows[] = {"Tiyatro  19:00", "Tekne turu  18:30", "Müze  10:30"};
     for (int i = 0; i < 3; ++i)
-        c.text(QRectF(screen.left() + 20, screen.top() + 14 + i * 40, screen.width() - 40, 36),
+        c.text(QRectF(screen.left() + 20, screen.top() + 10 + i * 36, screen.width() - 40, 34),
                QString::fromUtf8(rows[i]), sans(22, true), QColor(0xf2, 0xc8, 0x5a),
                Qt::AlignLeft | Qt::AlignVCenter);
     counter(c, r);
@@ -1363,7 +1385,7 @@ void theatre(canvas &c, const QString &name) {
     const room r = standard(QColor(0x6a, 0x1e, 0x2a), QColor(0x3a, 0x12, 0x1a), QColor(0x8a, 0x2a, 0x2e),
                             QColor(0x5a, 0x1a, 0x1a), 3);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0xf2, 0xc8, 0x5a), QColor(0x4a, 0x12, 0x1a));
+    shop_sign(name, QColor(0xf2, 0xc8, 0x5a), QColor(0x4a, 0x12, 0x1a));
     // A stage seen through an arch, curtains, posters and a ticket window.
     const QRectF stage(120, 90, 560, 380);
     c.fill(rect_path(stage),
@@ -1403,7 +1425,7 @@ void chocolate(canvas &c, const QString &name) {
     const room r = standard(QColor(0xf0, 0xe0, 0xc8), QColor(0x5a, 0x36, 0x24), QColor(0x8a, 0x5a, 0x36),
                             QColor(0x4a, 0x2a, 0x1a), 0);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x4a, 0x2a, 0x1a), QColor(0xf2, 0xd0, 0x8a));
+    shop_sign(name, QColor(0x4a, 0x2a, 0x1a), QColor(0xf2, 0xd0, 0x8a));
     // Tall shelves on the left with the three cream boxes, one per shelf.
     c.shape(rect_path(QRectF(20, 60, 260, 560), 4), QColor(0x6a, 0x42, 0x2a), kind::keep, 2.4);
     c.fill(rect_path(QRectF(32, 72, 236, 536), 2), QColor(0x4a, 0x2e, 0x1e));
@@ -1434,7 +1456,7 @@ void tailor(canvas &c, const QString &name) {
     const room r = standard(QColor(0xe8, 0xdc, 0xc4), QColor(0x2a, 0x4a, 0x6a), QColor(0xa8, 0x7a, 0x52),
                             QColor(0x2a, 0x4a, 0x6a), 1);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x2a, 0x4a, 0x6a), QColor(0xf6, 0xe8, 0xc0));
+    shop_sign(name, QColor(0x2a, 0x4a, 0x6a), QColor(0xf6, 0xe8, 0xc0));
     // Three pegs on the left wall, one scarf on each.
     for (double y : {108.0, 224.0, 424.0})
         c.shape(ellipse_path(QPointF(120, y - 6), 8, 8), QColor(0xc8, 0x9a, 0x3a), kind::keep, 1.6);
@@ -1479,7 +1501,7 @@ void antiques(canvas &c, const QString &name) {
     const room r = standard(QColor(0x5a, 0x4a, 0x3a), QColor(0x3a, 0x2e, 0x24), QColor(0x8a, 0x62, 0x3e),
                             QColor(0x4a, 0x34, 0x22), 3);
     shell(c, r);
-    wall_sign(c, QPointF(1250, 80), name, QColor(0x3a, 0x4a, 0x2a), QColor(0xf2, 0xd8, 0x9a));
+    shop_sign(name, QColor(0x3a, 0x4a, 0x2a), QColor(0xf2, 0xd8, 0x9a));
     // A tall glass cabinet on the left: key, spoon and notebook on its three shelves.
     const QRectF cab(40, 70, 200, 720);
     c.shape(rect_path(cab, 6), QColor(0x6a, 0x42, 0x2a), kind::keep, 2.4);
@@ -1586,6 +1608,7 @@ void paint_interior(canvas &c, const QString &id, const venue_names &names) {
     const auto fn = painters().value(id);
     g_texts = &names;
     if (fn) fn(c, names.value(id, id));
+    paint_name_board(c);
     g_texts = nullptr;
 }
 

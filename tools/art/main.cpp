@@ -1,7 +1,8 @@
 // kelvano_art: paints every picture of the game into the resource tree, the same every run.
 //   kelvano_art --res DIR --work DIR --fonts DIR [--venues FILE] [--jobs N]
 //   kelvano_art --icons DIR --icon-name NAME --fonts DIR
-// Pictures go under DIR/assets; masks of the town pictures and the contact sheet go under --work.
+// Pictures go under DIR/assets; masks of the town pictures, the table of where they carry texts and
+// signs (readables.json) and the contact sheet go under --work.
 // The program's icon goes into an icon theme tree: DIR/hicolor/<size>/apps/NAME.png and scalable/.
 #include "content/content.h"
 #include "tools/art/canvas.h"
@@ -21,6 +22,7 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -179,18 +181,32 @@ int main(int argc, char **argv) {
 
     std::vector<job> jobs;
     QStringList sheet_files;
+    // Where each town picture carries text, signs and boards ([x, y, w, h, "text" or "sign"], in
+    // painting order), for the checks against the frame and against each other.
+    std::mutex readables_lock;
+    QJsonObject readables;
     auto town_picture = [&](const QString &id, std::function<void(art::canvas &)> paint, int w = 1600,
                             int h = 900, QString file = {}) {
         if (file.isEmpty()) file = env + id + QStringLiteral(".png");
         sheet_files.append(file);
-        jobs.push_back({id, [=] {
-                            art::canvas c(w, h, true, Qt::transparent);
-                            paint(c);
-                            const QImage mask = c.take_mask();
-                            return write_png(c.take_picture(), file) &&
-                                   write_png(mask,
-                                             work + QStringLiteral("/masks/") + id + QStringLiteral(".png"));
-                        }});
+        jobs.push_back(
+            {id, [=, &readables, &readables_lock] {
+                 art::canvas c(w, h, true, Qt::transparent);
+                 paint(c);
+                 QJsonArray boxes;
+                 for (const auto &[r, text] : c.readables())
+                     boxes.append(QJsonArray{std::floor(r.x()), std::floor(r.y()),
+                                             std::ceil(r.right()) - std::floor(r.x()),
+                                             std::ceil(r.bottom()) - std::floor(r.y()),
+                                             text ? QStringLiteral("text") : QStringLiteral("sign")});
+                 {
+                     std::lock_guard lock(readables_lock);
+                     readables.insert(id, boxes);
+                 }
+                 const QImage mask = c.take_mask();
+                 return write_png(c.take_picture(), file) &&
+                        write_png(mask, work + QStringLiteral("/masks/") + id + QStringLiteral(".png"));
+             }});
     };
     for (int chapter = 1; chapter <= 8; ++chapter)
         town_picture(content::background_for(chapter),
@@ -246,6 +262,10 @@ int main(int argc, char **argv) {
     if (!ok) return 1;
     if (!write_json(regions, res + QStringLiteral("/assets/avatars/regions.json"))) {
         say(QStringLiteral("cannot write the avatar region table"));
+        return 1;
+    }
+    if (!write_json(readables, work + QStringLiteral("/readables.json"))) {
+        say(QStringLiteral("cannot write the table of signs"));
         return 1;
     }
     if (!write_png(contact_sheet(sheet_files), work + QStringLiteral("/contact-sheet.png"))) return 1;

@@ -348,10 +348,11 @@ void riverside(scene &s) {
     shops(s, styles, [](int) { return 438.0; });
     // Flower buckets outside the florist stand on the planted edge, not the lane.
     bush(c, QPointF(52, 482), 38, 28, QColor(0x5a, 0x8a, 0x3c), kind::wall, 3, QColor(0xf4, 0xd0, 0x4a));
-    // The station: a small hall with a platform canopy.
+    // The station: a small hall with a platform canopy, ending inside the picture, and the stop's
+    // pole beside the canopy rather than in front of its name.
     const QRectF st = s.venues[3].rect;
     stop_site(c, st);
-    const QRectF hall(st.left() + 60, st.top(), st.width() - 60, st.height() - 30);
+    const QRectF hall(st.left() + 74, st.top(), st.width() - 88, st.height() - 30);
     c.shape(rect_path(hall),
             vertical(hall.top(), hall.bottom(), {QColor(0xb9, 0x6a, 0x4a), QColor(0x93, 0x4f, 0x36)}),
             kind::building, 2.4);
@@ -364,9 +365,9 @@ void riverside(scene &s) {
            QPen(INK, 2.5));
     c.line(QPointF(hall.center().x() + 20, hall.top() + 40), QPointF(hall.center().x() + 30, hall.top() + 44),
            QPen(INK, 2.5));
-    stop_shelter(c, QRectF(st.left() + 8, st.top() + 70, st.width() - 16, st.height() - 76), s.name(3),
+    stop_shelter(c, QRectF(st.left() + 68, st.top() + 70, st.width() - 78, st.height() - 76), s.name(3),
                  QColor(0x2c, 0x4a, 0x8c));
-    stop_pole(c, QPointF(st.left() + 36, st.bottom() - 6), s.name(3));
+    stop_pole(c, QPointF(st.left() + 34, st.bottom() - 6), s.name(3));
     street_props(s, {{100, 436}, {620, 436}, {992, 436}, {1352, 436}}, {}, QColor());
     mats(s);
 }
@@ -687,7 +688,8 @@ void botanical(scene &s) {
     const QRectF gdoor(840 - 30, gh.bottom() - 92, 60, 92);
     c.shape(rect_path(gdoor, 2), QColor(0xf0, 0xf0, 0xea), kind::door, 2);
     c.fill(rect_path(gdoor.adjusted(8, 8, -8, 0)), QColor(0xb8, 0xdc, 0xd6), kind::door);
-    sign_board(c, QRectF(gh.center().x() - 110, gh.top() + 40, 220, 30), s.name(1), QColor(0x2f, 0x5a, 0x3a),
+    // Low enough to clear the frame's online row.
+    sign_board(c, QRectF(gh.center().x() - 105, gh.top() + 54, 210, 25), s.name(1), QColor(0x2f, 0x5a, 0x3a),
                QColor(0xf6, 0xea, 0xc0));
     // The lily pond.
     const QRectF pr = s.venues[2].rect;
@@ -750,7 +752,8 @@ void botanical(scene &s) {
     c.shape(rect_path(table, 3), QColor(0xb0, 0x74, 0x46), kind::prop, 2);
     c.shape(rect_path(QRectF(1500, 748, 80, 10), 2), QColor(0x9a, 0x62, 0x3a), kind::prop, 1.6);
     c.shape(ellipse_path(QPointF(1540, 696), 12, 9), QColor(0xc8, 0x9a, 0x5a), kind::prop, 1.4);
-    const QRectF picnic_sign(1428, 834, 160, 28);
+    // On the bed beyond the lawn: the bottom corner belongs to the frame's version label.
+    const QRectF picnic_sign(1436, 606, 156, 28);
     s.signs.append(picnic_sign);
     sign_board(c, picnic_sign, s.name(3), QColor(0x2f, 0x5a, 0x3a), QColor(0xf6, 0xea, 0xc0), kind::bed);
     // Trees and flower borders around the lawns.
@@ -871,9 +874,10 @@ void harbour(scene &s) {
     // Harbour bus stop.
     const QRectF hs = s.venues[3].rect;
     stop_site(c, hs);
-    stop_shelter(c, QRectF(hs.left() + 10, hs.top() + 10, hs.width() - 14, hs.height() - 20), s.name(3),
+    // The shelter beside the pole, so that the pole's sign never hides the shelter's name.
+    stop_shelter(c, QRectF(hs.left() + 66, hs.top() + 10, hs.width() - 70, hs.height() - 20), s.name(3),
                  QColor(0x2c, 0x4a, 0x8c));
-    stop_pole(c, QPointF(hs.left() + 36, hs.bottom() - 10), s.name(3));
+    stop_pole(c, QPointF(hs.left() + 34, hs.bottom() - 10), s.name(3));
     street_props(s, {{630, 504}, {1040, 504}, {230, 504}}, {}, QColor());
     mats(s);
 }
@@ -1041,9 +1045,10 @@ void southbank(scene &s) {
     railing(c, QPointF(0, 818), QPointF(1600, 818), 16, QColor(0x2e, 0x3b, 0x38), kind::wall);
     const QRectF hs = s.venues[3].rect;
     stop_site(c, hs);
-    stop_shelter(c, QRectF(hs.left() + 10, hs.top() + 10, hs.width() - 14, hs.height() - 20), s.name(3),
+    // The shelter beside the pole, so that the pole's sign never hides the shelter's name.
+    stop_shelter(c, QRectF(hs.left() + 66, hs.top() + 10, hs.width() - 70, hs.height() - 20), s.name(3),
                  QColor(0x2c, 0x4a, 0x8c));
-    stop_pole(c, QPointF(hs.left() + 36, hs.bottom() - 10), s.name(3));
+    stop_pole(c, QPointF(hs.left() + 34, hs.bottom() - 10), s.name(3));
     street_props(s, {{560, 546}, {1045, 546}, {1410, 546}, {80, 700}, {1540, 760}}, {}, QColor());
     mats(s);
 }

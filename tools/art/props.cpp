@@ -359,6 +359,7 @@ void water(canvas &c, const QPainterPath &area, QColor deep, QColor light, int s
 }
 
 void sign_board(canvas &c, const QRectF &box, const QString &text, QColor board, QColor letters, kind k) {
+    c.readable(box);
     c.fill(rect_path(box.translated(2, 3), 5), alpha(Qt::black, 0.25));
     c.shape(rect_path(box, 5),
             vertical(box.top(), box.bottom(), {lighter(board, 0.12), board, darker(board, 0.15)}), k, 2.2);
@@ -372,6 +373,7 @@ void sign_board(canvas &c, const QRectF &box, const QString &text, QColor board,
 }
 
 void stop_pole(canvas &c, QPointF foot, const QString &name) {
+    c.readable(QRectF(foot.x() - 30, foot.y() - 174, 60, 90)); // the roundel and the plate
     ground_shadow(c, foot + QPointF(5, 0), 14, 4);
     c.shape(rect_path(QRectF(foot.x() - 3, foot.y() - 150, 6, 150)), QColor(0x4a, 0x4f, 0x52), kind::prop,
             1.4);
@@ -392,6 +394,7 @@ void stop_pole(canvas &c, QPointF foot, const QString &name) {
 
 void stop_shelter(canvas &c, const QRectF &box, const QString &name, QColor frame) {
     // Glass shelter: roof, back panel, bench, timetable, with the name along the roof.
+    c.readable(box);
     ground_shadow(c, QPointF(box.center().x() + 10, box.bottom()), box.width() * 0.62, 14, 0.3);
     const double roof_h = 26;
     const QRectF back(box.left() + 10, box.top() + roof_h, box.width() - 20, box.height() - roof_h - 4);
@@ -426,7 +429,10 @@ void stop_shelter(canvas &c, const QRectF &box, const QString &name, QColor fram
     const QRectF roof(box.left(), box.top(), box.width(), roof_h);
     c.shape(rect_path(roof, 4), vertical(roof.top(), roof.bottom(), {lighter(frame, 0.2), frame}),
             kind::building, 2.2);
-    c.text(roof, name, sans(15, true), QColor(0xfb, 0xf4, 0xe4));
+    double size = 15;
+    while (size > 10 && QFontMetricsF(sans(size, true)).horizontalAdvance(name) > roof.width() - 12)
+        size -= 0.5;
+    c.text(roof, name, sans(size, true), QColor(0xfb, 0xf4, 0xe4));
     c.fill(rect_path(QRectF(box.left(), box.bottom() - 4, box.width(), 6), 2), darker(frame, 0.2),
            kind::building);
 }
@@ -560,6 +566,7 @@ QRectF building(canvas &c, const QRectF &r, QPointF door_point, const facade &f,
     }
     // Sign band.
     const QRectF band(x + 8, shop_top - 44, w - 16, 40);
+    c.readable(band);
     c.shape(rect_path(band, 4),
             vertical(band.top(), band.bottom(), {lighter(f.board, 0.15), f.board, darker(f.board, 0.15)}),
             kind::building, 2);

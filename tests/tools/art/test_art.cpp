@@ -230,6 +230,51 @@ class test_art : public QObject {
         }
     }
 
+    // Every text, sign and board of a picture can be read whole: none runs off the picture's edge,
+    // and no lettering is covered by a sign, a stop or other lettering painted after it.
+    void signs_are_whole_and_uncovered() {
+        QFile f(WORK + QStringLiteral("readables.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject table = QJsonDocument::fromJson(f.readAll()).object();
+        // The neighbourhoods, the interiors, the cabin and the bus.
+        QCOMPARE(table.size(), 8 + content::indoor_ids().size() + 2);
+        QStringList faults;
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QSize size = it.key() == QLatin1String("bus-uk") ? QSize(1000, 490) : QSize(1600, 900);
+            QList<QRect> boxes;
+            QList<bool> texts;
+            for (const QJsonValue &v : it.value().toArray()) {
+                const QJsonArray a = v.toArray();
+                boxes.append(QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()));
+                texts.append(a[4].toString() == QLatin1String("text"));
+            }
+            for (int i = 0; i < boxes.size(); ++i) {
+                const QRect &r = boxes[i];
+                if (!QRect(QPoint(2, 2), size - QSize(4, 4)).contains(r))
+                    faults.append(QStringLiteral("%1: (%2, %3) %4x%5 runs off the picture")
+                                      .arg(it.key())
+                                      .arg(r.x())
+                                      .arg(r.y())
+                                      .arg(r.width())
+                                      .arg(r.height()));
+                // A text's shadow and the text itself lie within a few pixels of each other.
+                for (int j = i + 1; texts[i] && j < boxes.size(); ++j)
+                    if (boxes[j].intersects(r) && !r.adjusted(-3, -3, 3, 3).contains(boxes[j]))
+                        faults.append(QStringLiteral("%1: (%2, %3) %4x%5 is covered by (%6, %7) %8x%9")
+                                          .arg(it.key())
+                                          .arg(r.x())
+                                          .arg(r.y())
+                                          .arg(r.width())
+                                          .arg(r.height())
+                                          .arg(boxes[j].x())
+                                          .arg(boxes[j].y())
+                                          .arg(boxes[j].width())
+                                          .arg(boxes[j].height()));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     void objects_are_painted_in_their_hit_rectangles() {
         // The table the pictures follow is the one the discovery scene clicks on.
         for (const auto &o : art::inspectables()) {
