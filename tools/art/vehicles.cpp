@@ -82,8 +82,11 @@ void paint_bus(canvas &c) {
 }
 
 void paint_bus_interior(canvas &c) {
-    // The window the journey shows the scenery through; the frame is painted around it.
-    const QPolygonF window({{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
+    // The journey fills this polygon with the passing scenery: the big side window, seen a little
+    // from the side, whose lower right corner is hidden by the high back of the seat in front.
+    const QPolygonF shown({{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
+    // The whole pane: its right edge goes on down behind the seat.
+    const QPolygonF pane({{570, 145}, {1320, 145}, {1231, 455}, {600, 455}});
     c.fill(QRectF(0, 0, 1600, 900),
            vertical(0, 900, {QColor(0x6a, 0x1a, 0x1e), QColor(0x4a, 0x12, 0x16), QColor(0x2a, 0x10, 0x12)}));
     // Ceiling with lights.
@@ -96,13 +99,40 @@ void paint_bus_interior(canvas &c) {
     // Side wall panel around the window.
     QPainterPath wall = rect_path(QRectF(0, 110, 1600, 420));
     QPainterPath hole;
-    hole.addPolygon(window);
+    hole.addPolygon(pane);
     hole.closeSubpath();
     c.fill(wall.subtracted(hole), vertical(110, 530, {QColor(0xd8, 0xcc, 0xb4), QColor(0xb8, 0xaa, 0x90)}));
     c.fill(hole, QColor(0x2a, 0x3a, 0x44));
+    QPainterPath glass;
+    glass.addPolygon(shown);
+    glass.closeSubpath();
+    c.mark(glass, kind::sky);
     c.stroke(hole, QPen(QColor(0x5a, 0x5e, 0x62), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     c.stroke(hole, QPen(QColor(0x9a, 0xa0, 0xa6), 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     c.stroke(hole, QPen(INK, 2));
+    // The high seat back in front of the window's corner; its top edge is the window's lower edge.
+    const QColor seat_blue(0x2e, 0x4a, 0x8a), seat_dark(0x1e, 0x2e, 0x5a);
+    const QPainterPath back = polygon_path(
+        {{1000, 455}, {1060, 405}, {1260, 355}, {1345, 334}, {1345, 600}, {986, 600}, {986, 470}});
+    c.shape(back, vertical(334, 600, {seat_blue, seat_dark}), kind::prop, 3);
+    c.save();
+    c.clip(back);
+    for (double x = 986; x < 1345; x += 22)
+        c.fill(QRectF(x, 330, 8, 280), alpha(QColor(0xe8, 0xb0, 0x2a), 0.25));
+    // The headrest's cushion along the top.
+    c.fill(polygon_path({{1000, 455},
+                         {1060, 405},
+                         {1260, 355},
+                         {1345, 334},
+                         {1345, 362},
+                         {1262, 383},
+                         {1070, 431},
+                         {1016, 476},
+                         {986, 476}}),
+           alpha(Qt::white, 0.16));
+    c.restore();
+    c.stroke(polygon_path({{1016, 476}, {1070, 431}, {1262, 383}, {1345, 362}}),
+             QPen(alpha(INK, 0.45), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     // A smaller side window and advertisement panels.
     const QRectF small(110, 170, 330, 250);
     c.shape(rect_path(small, 18),

@@ -10,6 +10,7 @@
 #include "tools/art/art_kinds.h"
 #include "tools/art/object_table.h"
 #include "town/avatar_catalog.h"
+#include "town/bus_journey.h"
 #include "town/walk_grid.h"
 
 #include <QFile>
@@ -273,6 +274,28 @@ class test_art : public QObject {
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The cabin's glass is the window the journey fills with scenery: glass under all of the
+    // journey's window and nowhere else, so the passing street never shows through a wall or seat.
+    void the_cabin_window_is_where_the_journey_draws_it() {
+        const QImage mask(WORK + QStringLiteral("masks/bus-interior.png"));
+        QCOMPARE(mask.size(), QSize(1600, 900));
+        const QPolygonF window = bus_journey::window();
+        int inside = 0, glass_inside = 0, glass_outside = 0;
+        for (int y = 0; y < 900; y += 2)
+            for (int x = 0; x < 1600; x += 2) {
+                const bool glass = kind_at(mask, QPointF(x, y)) == art::kind::sky;
+                if (window.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                    ++inside;
+                    glass_inside += glass;
+                } else {
+                    glass_outside += glass;
+                }
+            }
+        QVERIFY(inside > 10000);
+        QVERIFY2(glass_inside >= inside * 0.99, qPrintable(QString::number(glass_inside)));
+        QVERIFY2(glass_outside <= inside * 0.01, qPrintable(QString::number(glass_outside)));
     }
 
     void objects_are_painted_in_their_hit_rectangles() {
