@@ -134,6 +134,27 @@ void road(canvas &c, double top, double bottom) {
     c.fill(QRectF(0, top, 1600, 6), alpha(Qt::black, 0.2));
 }
 
+// A runner that leaves the door along the step and turns down to the door point, clear of the
+// fenced area beside it.
+void corner_runner(canvas &c, QPointF from_top, QPointF door_point, const QRectF &fenced, QColor colour,
+                   QColor border) {
+    const double half = 16, bottom = door_point.y() + 12;
+    const double x1 = std::min(door_point.x() + half, fenced.left() - 3), x0 = x1 - 2 * half;
+    const double turn = std::min(from_top.y() + 2, fenced.top() - 3), top = turn - 16;
+    const double door_right = from_top.x() + 22;
+    const QPainterPath runner = polygon_path(
+        {{x0, top}, {door_right, top}, {door_right, turn}, {x1, turn}, {x1, bottom}, {x0, bottom}});
+    c.fill(runner.translated(2, 2), alpha(Qt::black, 0.18));
+    c.shape(runner, border, kind::door, 1.8);
+    c.fill(polygon_path({{x0 + 5, top + 4},
+                         {door_right - 5, top + 4},
+                         {door_right - 5, turn - 4},
+                         {x1 - 5, turn - 4},
+                         {x1 - 5, bottom - 4},
+                         {x0 + 5, bottom - 4}}),
+           colour, kind::door);
+}
+
 void mats(scene &s) {
     // Indoor venues: a runner from the steps to the door point. Outdoor venues: a flat stop slab.
     for (int i = 0; i < s.venues.size(); ++i) {
@@ -160,7 +181,15 @@ void mats(scene &s) {
                                      darker(colour, 0.25));
             }
         } else {
-            door_runner(s.c, QPointF(s.door_x[i], s.step[i]), v.door, 44, MAT_RED, QColor(0xd9, 0xb3, 0x6a));
+            const QPointF top(s.door_x[i], s.step[i]);
+            const QRectF straight = QRectF(top, v.door).normalized().adjusted(-22, 0, 22, 12);
+            if (s.chapter == 1 && straight.intersects(town_map::GARDEN)) {
+                // Straight down it would cross the garden's fenced corner, which nobody walks on:
+                // along the step first, then down beside the fence.
+                corner_runner(s.c, top, v.door, town_map::GARDEN, MAT_RED, QColor(0xd9, 0xb3, 0x6a));
+            } else {
+                door_runner(s.c, top, v.door, 44, MAT_RED, QColor(0xd9, 0xb3, 0x6a));
+            }
         }
     }
 }
@@ -235,9 +264,6 @@ void street(scene &s) {
     const QRectF g = town_map::GARDEN;
     c.fill(g, QColor(0x8a, 0x6a, 0x46), kind::bed);
     pave(c, rect_path(g.adjusted(6, 6, -6, -6)), paving::gravel, QColor(0xb8, 0xa2, 0x7c), 7, kind::bed);
-    // The café's path cuts the garden's corner on its way to the door.
-    const QPainterPath notch =
-        polygon_path({g.topLeft(), g.topLeft() + QPointF(70, 0), g.topLeft() + QPointF(0, 66)});
     dice d(5);
     const QColor crops[] = {QColor(0x5e, 0x9a, 0x3c), QColor(0x4f, 0x86, 0x36), QColor(0x74, 0xa8, 0x48)};
     const QColor blooms[] = {QColor(0xe8, 0x4f, 0x4f), QColor(0xf2, 0xc8, 0x3a), QColor(0xf0, 0xf0, 0xf0),
@@ -264,11 +290,6 @@ void street(scene &s) {
     c.stroke(rect_path(g.adjusted(2, 2, -2, -2)), QPen(darker(wood, 0.35), 2.2), kind::wall);
     sign_board(c, QRectF(g.center().x() - 90, g.bottom() - 58, 180, 30), QStringLiteral("Mahalle Bahçesi"),
                QColor(0x5a, 0x7a, 0x3a), QColor(0xfb, 0xf4, 0xe4), kind::wall);
-    pave(c, notch, paving::cobbles, QColor(0xd6, 0xc4, 0xa4), 8, kind::door);
-    c.line(g.topLeft() + QPointF(72, 2), g.topLeft() + QPointF(2, 68),
-           QPen(darker(wood, 0.35), 7, Qt::SolidLine, Qt::RoundCap), kind::wall);
-    c.line(g.topLeft() + QPointF(72, 2), g.topLeft() + QPointF(2, 68),
-           QPen(wood, 4, Qt::SolidLine, Qt::RoundCap), kind::wall);
     // Bus stop with its shelter, and the road the bus takes.
     kerb(c, 780, 0, 1600, QColor(0xb8, 0xb0, 0xa0));
     road(c, 792, 900);

@@ -221,6 +221,17 @@ class test_art : public QObject {
                 QVERIFY2(built > total * 0.8, qPrintable(v.id));
             }
         }
+        // Chapter 1's garden is fenced in whole: no path or runner cuts across any of it.
+        if (chapter == 1) {
+            const QRect garden =
+                town_map::GARDEN.toRect().adjusted(1, 1, -1, -1); // the fence line itself aside
+            int walkable = 0;
+            for (int y = garden.top(); y <= garden.bottom(); ++y)
+                for (int x = garden.left(); x <= garden.right(); ++x)
+                    walkable += art::walkable(kind_at(mask, QPointF(x, y)));
+            QVERIFY2(walkable == 0,
+                     qPrintable(QStringLiteral("%1 px of the garden look walkable").arg(walkable)));
+        }
         if (chapter == 3 || chapter == 4) {
             const QRectF gate = town_map::gate_rect(chapter);
             int wall = 0;
