@@ -91,6 +91,7 @@ void main_v2::start() {
     if (how.qa_service.isEmpty()) how.qa_service = opts.qa_service;
     online = new main_online(*this, host_);
     online->setup(opts, how);
+    if (startup::wants_updater(host_, opts)) updates = new main_updater(*this, host_);
 
     setStyleSheet(make_theme(RAISED_FONT_SIZE));
     setFont(ui_font::sized(RAISED_FONT_SIZE));
@@ -163,7 +164,14 @@ void main_v2::start() {
     notify(startup::start_notice(profile->load_warning, profile->language, content::chapter()));
 
     if (view_) view_->installEventFilter(this);
+    if (updates) updates->updater().check_later();
     set_frame_loop(true);
+}
+
+void main_v2::add_update_button() {
+    if (!updates) return;
+    side->addWidget(button(t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")),
+                           [this] { updates->updater().check_updates(true); }));
 }
 
 void main_v2::set_frame_loop(bool running) {
@@ -189,6 +197,7 @@ void main_v2::tick(double dt) {
     }
     if (voice) voice->tick(dt);
     if (online) online->tick(dt);
+    if (updates) updates->tick(dt);
     if (town) town->tick(dt);
     tick_frame(dt);
     if (last_tick_) last_tick_(dt);

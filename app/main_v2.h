@@ -3,7 +3,8 @@
 //
 // Frame order, every frame with the elapsed seconds dt (docs/architecture.md keeps the full list):
 //   1. the speech player (ends lines, starts the next of a sequence)
-//   2. the account client (the 5 s retry of pending progress events)
+//   2. the account client (the 5 s retry of pending progress events), then on Android the
+//      updater (its check timing, pending offers and download progress)
 //   3. the town (ride timer, walking, peers, approach, street walkers, hover; raises its events)
 //   4. the frame (notice timer and idle hint, status count-up, bubble heights and tails)
 //   5. the QA probe, when attached (it sees the frame the learner would see)
@@ -15,6 +16,7 @@
 #include "activities/word_screens.h"
 #include "app/main.h"
 #include "app/main_online.h"
+#include "app/main_updater.h"
 #include "platform/platform.h"
 #include "town/town_painter.h"
 
@@ -53,6 +55,8 @@ class main_v2 : public main {
     // The online flows and the account client; created by start() once the course is mounted.
     main_online *online = nullptr;
     account_client *account() const { return online ? online->account() : nullptr; }
+    // The Android updater's flows; null elsewhere and in QA runs.
+    main_updater *updates = nullptr;
 
     // One frame (the order is listed above). Tests call it with chosen dts instead of waiting.
     void tick(double dt);
@@ -129,6 +133,7 @@ class main_v2 : public main {
     void queue_answer_event(const QString &question, const QString &answer) override;
     void queue_round_event() override;
     QCoro::Task<std::optional<bool>> save_chapter_online(int target) override;
+    void add_update_button() override;
 
   private:
     QCoro::Task<> download_module();

@@ -1,5 +1,7 @@
 #include "service/http_front.h"
 
+#include "service/android_release.h"
+
 #include "service/secrets.h"
 
 #include <QCoreApplication>
@@ -123,6 +125,25 @@ http_front::http_front(handlers &h, store &db, QObject *parent) : QObject(parent
         w.write(QByteArray(STYLE), {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}});
     });
     server_.route(QStringLiteral("/"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { page(r, std::move(w)); });
+}
+
+void http_front::serve_releases_from(const QString &data_dir) {
+    server_.route(QString::fromLatin1(android_release::MANIFEST_ROUTE),
+                  [data_dir](const QHttpServerRequest &, QHttpServerResponder &&w) {
+                      w.write(android_release::manifest(data_dir),
+                              {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}});
+                  });
+    server_.route(QString::fromLatin1(android_release::PACKAGE_ROUTE),
+                  [data_dir](const QHttpServerRequest &, QHttpServerResponder &&w) {
+                      auto *file = new QFile(android_release::package_file(data_dir));
+                      if (!file->open(QIODevice::ReadOnly)) {
+                          delete file;
+                          w.write(QByteArray("Not found\n"), {{"Content-Type", "text/plain; charset=utf-8"}}, status::NotFound);
+                          return;
+                      }
+                      // Streamed from the file; the responder owns and closes it.
+                      w.write(file, {{"Content-Type", "application/vnd.android.package-archive"}, {"Cache-Control", "no-store"}});
+                  });
 }
 
 quint16 http_front::listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls,

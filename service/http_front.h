@@ -24,6 +24,9 @@ class http_front : public QObject {
 
     static constexpr qsizetype MAX_BODY = 64 * 1024;
 
+    // Serves the published Android build (update manifest and package) from the data folder.
+    void serve_releases_from(const QString &data_dir);
+
   private:
     void account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);

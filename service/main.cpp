@@ -5,6 +5,8 @@
 //   kelvano-service migrate --data DIR [--db URL]
 //   kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME
 //   kelvano-service reports --data DIR [--db URL]
+//   kelvano-service publish-android --data DIR FILE.apk --version-code N --version-name TEXT [--host HOST[:PORT]]
+#include "service/android_release.h"
 #include "service/course_book.h"
 #include "service/handlers.h"
 #include "service/http_front.h"
@@ -31,7 +33,9 @@ int usage() {
                  "  kelvano-service add-user --data DIR [--db URL] NAME   (password on standard input)\n"
                  "  kelvano-service migrate --data DIR [--db URL]\n"
                  "  kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME\n"
-                 "  kelvano-service reports --data DIR [--db URL]\n");
+                 "  kelvano-service reports --data DIR [--db URL]\n"
+                 "  kelvano-service publish-android --data DIR FILE.apk --version-code N --version-name TEXT\n"
+                 "                                  [--host HOST[:PORT]]   (default host: localhost:8443)\n");
     return 2;
 }
 
@@ -42,6 +46,7 @@ int fail(const QString &why) {
 
 struct options {
     QString command, data, listen, db, cert, key, pack, name;
+    QString version_code, version_name, host = QStringLiteral("localhost:8443");
     bool plain_http = false, remove = false;
     int content_revision = 8;
     int room_capacity = 30;
@@ -67,6 +72,9 @@ options parse(const QStringList &args) {
         else if (a == QLatin1String("--cert")) value(&o.cert);
         else if (a == QLatin1String("--key")) value(&o.key);
         else if (a == QLatin1String("--pack")) value(&o.pack);
+        else if (a == QLatin1String("--version-code")) value(&o.version_code);
+        else if (a == QLatin1String("--version-name")) value(&o.version_name);
+        else if (a == QLatin1String("--host")) value(&o.host);
         else if (a == QLatin1String("--plain-http")) o.plain_http = true;
         else if (a == QLatin1String("--remove")) o.remove = true;
         else if (a == QLatin1String("--room-capacity")) {
@@ -144,6 +152,7 @@ int serve(const options &o) {
     s.room_capacity = o.room_capacity;
     service::handlers handlers(*db, *course, s);
     service::http_front front(handlers, *db);
+    front.serve_releases_from(o.data);
     const quint16 bound = front.listen(address, port, tls, &error);
     if (bound == 0) return fail(error);
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
@@ -199,6 +208,18 @@ int reports(const options &o) {
     return 0;
 }
 
+int publish_android(const options &o) {
+    if (o.name.isEmpty() || o.version_code.isEmpty() || o.version_name.isEmpty()) return usage();
+    bool ok = false;
+    const long long code = o.version_code.toLongLong(&ok);
+    if (!ok) return fail(QStringLiteral("--version-code must be a whole number"));
+    QString error;
+    if (!service::android_release::publish(o.data, o.name, code, o.version_name, o.host, &error)) return fail(error);
+    std::printf("published %s (version code %lld) as %s\n", qPrintable(o.version_name.trimmed()), code,
+                qPrintable(service::android_release::package_file(o.data)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -211,5 +232,6 @@ int main(int argc, char **argv) {
     if (o.command == QLatin1String("migrate")) return migrate(o);
     if (o.command == QLatin1String("set-teacher")) return set_teacher(o);
     if (o.command == QLatin1String("reports")) return reports(o);
+    if (o.command == QLatin1String("publish-android")) return publish_android(o);
     return usage();
 }

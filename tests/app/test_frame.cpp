@@ -438,6 +438,46 @@ class test_frame : public QObject {
         QCOMPARE(r.town->hover_venue, QStringLiteral("market"));
     }
 
+    void the_updater_lives_only_on_android() {
+        {
+            app_test::game qa;
+            qa.enter_town();
+            QVERIFY(!qa.root->updates);
+            qa.root->show_tab(QStringLiteral("profile"));
+            QVERIFY(!qa.button(qa.root->t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates"))));
+        }
+        app_test::options o;
+        o.qa_run = false;
+        app_test::game g(o);
+        QVERIFY(g.root->updates);
+        app_updater &u = g.root->updates->updater();
+        u.service_host = QStringLiteral("127.0.0.1:1"); // nothing listens there
+        QVERIFY(u.automatic_monitoring);
+        g.enter_town();
+        g.root->show_tab(QStringLiteral("profile"));
+        QAbstractButton *check =
+            g.button(g.root->t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")));
+        QVERIFY(check);
+        QTRY_VERIFY(!u.checking);
+        check->click();
+        QTRY_VERIFY(!u.checking);
+        g.frames(2);
+        const QString failed = g.root->t(QStringLiteral("Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."),
+                                         QStringLiteral("Could not check for updates. Check your connection and try again."));
+        QVERIFY(g.shows(failed));
+        if (qEnvironmentVariableIsSet("KELVANO_TEST_SHOTS"))
+            g.view->grab().save(qEnvironmentVariable("KELVANO_TEST_SHOTS") + QStringLiteral("/updater_notice.png"));
+        // The dialog outlives a rebuilt tab, and its Close button closes it.
+        g.root->show_tab(QStringLiteral("quests"));
+        QVERIFY(g.shows(failed));
+        QAbstractButton *close = g.button(g.root->t(QStringLiteral("Kapat"), QStringLiteral("Close")));
+        QVERIFY(close);
+        QVERIFY(close->minimumHeight() >= app_updater::TOUCH_BUTTON_HEIGHT);
+        close->click();
+        g.frames(1);
+        QVERIFY(!g.shows(failed));
+    }
+
     void exit_leaves_for_the_site_in_the_web_build() {
         game g;
         g.enter_town();
