@@ -444,7 +444,8 @@ class test_frame : public QObject {
             qa.enter_town();
             QVERIFY(!qa.root->updates);
             qa.root->show_tab(QStringLiteral("profile"));
-            QVERIFY(!qa.button(qa.root->t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates"))));
+            QVERIFY(!qa.button(qa.root->t(QStringLiteral("Güncellemeleri kontrol et"),
+                                          QStringLiteral("Check for updates"))));
         }
         app_test::options o;
         o.qa_run = false;
@@ -453,20 +454,30 @@ class test_frame : public QObject {
         app_updater &u = g.root->updates->updater();
         u.service_host = QStringLiteral("127.0.0.1:1"); // nothing listens there
         QVERIFY(u.automatic_monitoring);
-        g.enter_town();
+        // Outside QA mode the gate and the picker are passed as a learner passes them.
+        age_gate *gate = age_gate::open(*g.root);
+        QVERIFY(gate);
+        QCoro::waitFor(gate->submit_birth_date(QStringLiteral("1990-05-05")));
+        QApplication::processEvents();
+        QVERIFY(g.root->choosing_avatar);
+        g.root->choose_avatar(g.root->profile->avatar);
+        g.frames(2);
+        QVERIFY(!g.root->age_required && !g.root->choosing_avatar);
         g.root->show_tab(QStringLiteral("profile"));
-        QAbstractButton *check =
-            g.button(g.root->t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")));
+        QAbstractButton *check = g.button(
+            g.root->t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")));
         QVERIFY(check);
         QTRY_VERIFY(!u.checking);
         check->click();
         QTRY_VERIFY(!u.checking);
         g.frames(2);
-        const QString failed = g.root->t(QStringLiteral("Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."),
-                                         QStringLiteral("Could not check for updates. Check your connection and try again."));
+        const QString failed =
+            g.root->t(QStringLiteral("Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."),
+                      QStringLiteral("Could not check for updates. Check your connection and try again."));
         QVERIFY(g.shows(failed));
         if (qEnvironmentVariableIsSet("KELVANO_TEST_SHOTS"))
-            g.view->grab().save(qEnvironmentVariable("KELVANO_TEST_SHOTS") + QStringLiteral("/updater_notice.png"));
+            g.view->grab().save(qEnvironmentVariable("KELVANO_TEST_SHOTS") +
+                                QStringLiteral("/updater_notice.png"));
         // The dialog outlives a rebuilt tab, and its Close button closes it.
         g.root->show_tab(QStringLiteral("quests"));
         QVERIFY(g.shows(failed));
