@@ -198,12 +198,7 @@ void app_updater::report_current() {
 void app_updater::close_dialog() {
     if (downloading) {
         // Closing the download dialog cancels the transfer.
-        if (download_reply_) {
-            QObject::disconnect(download_reply_, nullptr, this, nullptr);
-            download_reply_->abort();
-            download_reply_->deleteLater();
-        }
-        download_reply_.clear();
+        drop_transfer();
         download_file_.reset();
         downloading = false;
         delete_candidate();
@@ -373,6 +368,14 @@ void app_updater::offer(const QJsonObject &a, bool english_texts) {
 
 // --- downloading ---
 
+void app_updater::drop_transfer() {
+    if (!download_reply_) return;
+    QObject::disconnect(download_reply_, nullptr, this, nullptr);
+    download_reply_->abort();
+    download_reply_->deleteLater();
+    download_reply_.clear();
+}
+
 void app_updater::delete_candidate() {
     if (download_file_) download_file_.reset();
     QFile::remove(candidate_path());
@@ -416,12 +419,7 @@ void app_updater::download() {
     show_download_dialog();
 
     QDir().mkpath(data_dir_ + u"/updates"_s);
-    if (download_reply_) {
-        QObject::disconnect(download_reply_, nullptr, this, nullptr);
-        download_reply_->abort();
-        download_reply_->deleteLater();
-        download_reply_.clear();
-    }
+    drop_transfer();
     delete_candidate();
 
     const qint64 code = qint64(metadata.value(u"version_code"_s).toDouble());
@@ -520,12 +518,7 @@ void app_updater::finish_download() {
 void app_updater::fail(const QString &reason) {
     downloading = false;
     verified = false;
-    if (download_reply_) {
-        QObject::disconnect(download_reply_, nullptr, this, nullptr);
-        download_reply_->abort();
-        download_reply_->deleteLater();
-        download_reply_.clear();
-    }
+    drop_transfer();
     delete_candidate();
     // A learner who asked for the update and lost the connection is offered it again later.
     if (reason == u"network"_s) offered_version_code = 0;

@@ -146,6 +146,8 @@ class app_updater : public QObject {
     void fail(const QString &reason);
     void finish_download();
     void delete_candidate();
+    // Abandons a running transfer without its completion.
+    void drop_transfer();
     void set_status(const QString &status);
     void show(updater_dialog d);
     void start_automatic_check();

@@ -79,6 +79,44 @@ struct java_side {
     }
 };
 
+// The real service over HTTPS with `apk` published as version 7 by its own command.
+struct published_service {
+    test_support::service_process service{[] {
+        test_support::service_process::options o;
+        o.tls = true;
+        o.pack = test_support::fixture_pack();
+        return o;
+    }()};
+    QString host = u"localhost:%1"_s.arg(service.port());
+    QString error;
+
+    explicit published_service(const QByteArray &apk) {
+        if (!service.running()) {
+            error = service.error();
+            return;
+        }
+        QTemporaryDir build;
+        const QString apk_path = build.filePath(u"Kelvano.apk"_s);
+        QFile f(apk_path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(apk) != apk.size()) {
+            error = u"cannot write the package"_s;
+            return;
+        }
+        f.close();
+        QProcess publish;
+        publish.start(test_support::service_process::executable(),
+                      {u"publish-android"_s, u"--data"_s, service.data_dir(), apk_path, u"--version-code"_s,
+                       u"7"_s, u"--version-name"_s, u"1.2.0"_s, u"--host"_s, host});
+        if (!publish.waitForFinished(60000) || publish.exitCode() != 0)
+            error = QString::fromUtf8(publish.readAllStandardError());
+    }
+    QString served_file() const { return service.data_dir() + u"/downloads/Kelvano-en-tr-Android.apk"_s; }
+    void point(app_updater &u) const {
+        u.service_host = host;
+        u.set_service_ca(service.certificate());
+    }
+};
+
 } // namespace
 
 class test_app_updater : public QObject {
@@ -424,36 +462,17 @@ class test_app_updater : public QObject {
         QFETCH(QByteArray, signer);
         QFETCH(int, candidate_code);
         QFETCH(QString, status);
-        test_support::service_process::options o;
-        o.tls = true;
-        o.pack = test_support::fixture_pack();
-        test_support::service_process service(o);
-        QVERIFY2(service.running(), qPrintable(service.error()));
-        const QString host = u"localhost:%1"_s.arg(service.port());
-
-        QTemporaryDir build;
         QByteArray apk(300000, '\0');
         for (int i = 0; i < apk.size(); ++i)
             apk[i] = char((i * 7919) >> 3);
-        const QString apk_path = build.filePath(u"Kelvano.apk"_s);
-        {
-            QFile f(apk_path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(apk);
-        }
-        QProcess publish;
-        publish.start(test_support::service_process::executable(),
-                      {u"publish-android"_s, u"--data"_s, service.data_dir(), apk_path, u"--version-code"_s,
-                       u"7"_s, u"--version-name"_s, u"1.2.0"_s, u"--host"_s, host});
-        QVERIFY(publish.waitForFinished(20000));
-        QVERIFY2(publish.exitCode() == 0, publish.readAllStandardError().constData());
-        const QString served_file = service.data_dir() + u"/downloads/Kelvano-en-tr-Android.apk"_s;
+        published_service site(apk);
+        QVERIFY2(site.error.isEmpty(), qPrintable(site.error));
         if (!served.isEmpty()) {
             QByteArray other = apk;
             if (served == u"short"_s) other.chop(1);
             if (served == u"long"_s) other.append('x');
             if (served == u"other"_s) other[100] = char(other[100] ^ 1);
-            QFile f(served_file);
+            QFile f(site.served_file());
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(other);
         }
@@ -468,8 +487,7 @@ class test_app_updater : public QObject {
         b.answers[u"android.content.Intent::<init>"_s] = u"intent"_s;
         b.answers[u"androidx.core.content.FileProvider::getUriForFile"_s] = u"content-uri"_s;
         app_updater u(&root, java.bridge, data.path());
-        u.service_host = host;
-        u.set_service_ca(service.certificate());
+        site.point(u);
         java.candidate(QFileInfo(u.candidate_path()).absoluteFilePath(), u"com.dorvik.kelvano.entr"_s,
                        candidate_code, {signer});
 
@@ -506,36 +524,16 @@ class test_app_updater : public QObject {
     }
 
     void a_lost_connection_leaves_no_candidate_and_offers_again() {
-        test_support::service_process::options o;
-        o.tls = true;
-        o.pack = test_support::fixture_pack();
-        test_support::service_process service(o);
-        QVERIFY2(service.running(), qPrintable(service.error()));
-        const QString host = u"localhost:%1"_s.arg(service.port());
         // Large enough that the download is still running when the service goes away.
-        QTemporaryDir build;
-        const QString apk_path = build.filePath(u"Kelvano.apk"_s);
-        {
-            QFile f(apk_path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            const QByteArray block(1 << 20, 'k');
-            for (int i = 0; i < 64; ++i)
-                f.write(block);
-        }
-        QProcess publish;
-        publish.start(test_support::service_process::executable(),
-                      {u"publish-android"_s, u"--data"_s, service.data_dir(), apk_path, u"--version-code"_s,
-                       u"7"_s, u"--version-name"_s, u"1.2.0"_s, u"--host"_s, host});
-        QVERIFY(publish.waitForFinished(60000));
-        QCOMPARE(publish.exitCode(), 0);
+        published_service site(QByteArray(64 << 20, 'k'));
+        QVERIFY2(site.error.isEmpty(), qPrintable(site.error));
 
         QTemporaryDir data;
         fake_root root;
         java_side java;
         java.install(5);
         app_updater u(&root, java.bridge, data.path());
-        u.service_host = host;
-        u.set_service_ca(service.certificate());
+        site.point(u);
         QCoro::waitFor(u.check_updates(false));
         QVERIFY(u.dialog && u.dialog->kind == u"offer"_s);
         u.press(u"download"_s);
@@ -543,7 +541,7 @@ class test_app_updater : public QObject {
             u.tick(0.016);
             return QFileInfo(u.candidate_path()).size() > 0;
         }));
-        service.kill();
+        site.service.kill();
         QVERIFY(online_test::run_until(
             [&] {
                 u.tick(0.016);
