@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
 #include <openssl/evp.h>
@@ -36,36 +38,68 @@ QMap<QString, QJsonObject> g_courses;
 QMap<QString, QMap<QString, QStringList>> g_key_orders;
 // Course files judged unusable, by pair and source (the pack's digest, or "tree"): never read twice.
 QSet<QString> g_refused;
-// Digests by path, valid while the file's identity, size and change time stay the same.
-struct known_digest {
+// What makes a file the same file: a digest is kept while its identity, size and change time stay
+// the same, so one file under two names (the web build's two candidates) is read once.
+struct file_identity {
     dev_t device;
     ino_t inode;
     off_t size;
     timespec changed;
-    QString digest;
+    bool operator==(const file_identity &o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
 };
-QHash<QString, known_digest> g_digests;
+QList<std::pair<file_identity, QString>> g_digests;
+std::atomic<int> g_packs_digested = 0;
+
+QString digest_pack(const QString &path) {
+    ++g_packs_digested;
+    return sha256_file(path);
+}
 QString g_prefix_override;
 int g_generation = 0;
 std::optional<QSslConfiguration> g_tls;
 
 constexpr int download_timeout_ms = 120000;
 
-QJsonObject entry_for(const QString &pair) { return catalog().value(pair).toObject(); }
+QJsonObject entry_for(const QString &pair) {
+    return catalog().value(pair).toObject();
+}
 
-QString digest_of(const QString &path) {
+// A regular file's identity; nothing for a missing file or anything else.
+std::optional<file_identity> identity_of(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const auto it = g_digests.constFind(path);
-    if (it != g_digests.constEnd() && it->device == st.st_dev && it->inode == st.st_ino && it->size == st.st_size &&
-        it->changed.tv_sec == st.st_ctim.tv_sec && it->changed.tv_nsec == st.st_ctim.tv_nsec)
-        return it->digest;
-    const QString digest = sha256_file(path);
-    if (!digest.isEmpty()) g_digests.insert(path, {st.st_dev, st.st_ino, st.st_size, st.st_ctim, digest});
+    return file_identity{st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+}
+
+QString known_digest(const std::optional<file_identity> &id) {
+    if (id)
+        for (const auto &[known, digest] : g_digests)
+            if (known == *id) return digest;
+    return {};
+}
+
+void remember_digest(const std::optional<file_identity> &id, const QString &digest) {
+    if (!id || digest.isEmpty() || !known_digest(id).isEmpty()) return;
+    g_digests.append({*id, digest});
+}
+
+QString digest_of(const QString &path) {
+    const std::optional<file_identity> id = identity_of(path);
+    if (!id) return {};
+    QString digest = known_digest(id);
+    if (digest.isEmpty()) {
+        digest = digest_pack(path);
+        remember_digest(id, digest);
+    }
     return digest;
 }
 
-QString expected_digest(const QJsonObject &entry) { return entry.value(QStringLiteral("sha256")).toString(); }
+QString expected_digest(const QJsonObject &entry) {
+    return entry.value(QStringLiteral("sha256")).toString();
+}
 
 bool digest_matches(const QString &path, const QJsonObject &entry) {
     const QString expected = expected_digest(entry);
@@ -75,7 +109,8 @@ bool digest_matches(const QString &path, const QJsonObject &entry) {
 QString sha256_bytes(const QByteArray &bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
@@ -84,7 +119,8 @@ QStringList key_order(const QByteArray &text, const QByteArray &top_key);
 // Reads the course file now in the tree; keeps it when it is one we can play: a JSON object of the
 // pair, with lessons, and chapter files that can all be read. Anything else counts as no module.
 bool accept_course(const QString &pair) {
-    const resource_tree::json_file file = resource_tree::read_json_object(asset(QStringLiteral("course.json")));
+    const resource_tree::json_file file =
+        resource_tree::read_json_object(asset(QStringLiteral("course.json")));
     if (!file.parsed) return false;
     const QJsonObject course = file.object;
     if (course.value(QStringLiteral("pair")).toString() != pair) return false;
@@ -125,7 +161,8 @@ QStringList key_order(const QByteArray &text, const QByteArray &top_key) {
             if (expect_key) {
                 // Look ahead for the colon that makes this string a key.
                 qsizetype j = i + 1;
-                while (j < text.size() && QChar(text.at(j)).isSpace()) ++j;
+                while (j < text.size() && QChar(text.at(j)).isSpace())
+                    ++j;
                 if (j < text.size() && text.at(j) == ':') {
                     if (in_lessons && depth == lessons_depth) {
                         const QJsonDocument doc = QJsonDocument::fromJson("[\"" + s + "\"]");
@@ -161,21 +198,35 @@ QStringList key_order(const QByteArray &text, const QByteArray &top_key) {
 
 } // namespace
 
-QString selected_pair() { return g_selected; }
+QString selected_pair() {
+    return g_selected;
+}
 
-QString asset(const QString &name) { return QStringLiteral("modules/") + g_selected + QLatin1Char('/') + name; }
+int packs_digested() {
+    return g_packs_digested;
+}
 
-QJsonObject catalog() { return resource_tree::read_json_object(QStringLiteral("module_catalog.json")).object; }
+QString asset(const QString &name) {
+    return QStringLiteral("modules/") + g_selected + QLatin1Char('/') + name;
+}
+
+QJsonObject catalog() {
+    return resource_tree::read_json_object(QStringLiteral("module_catalog.json")).object;
+}
 
 QString user_pack_path(const QString &pair) {
-    return QDir(platform::current().user_data_dir).absoluteFilePath(QStringLiteral("modules/") + pair + ".pck");
+    return QDir(platform::current().user_data_dir)
+        .absoluteFilePath(QStringLiteral("modules/") + pair + ".pck");
 }
 
 QString download_path(const QString &pair) {
-    return QDir(platform::current().user_data_dir).absoluteFilePath(QStringLiteral("modules/") + pair + ".download");
+    return QDir(platform::current().user_data_dir)
+        .absoluteFilePath(QStringLiteral("modules/") + pair + ".download");
 }
 
-QString shipped_path(const QString &pair) { return QStringLiteral("bundled/") + pair + QStringLiteral(".pck"); }
+QString shipped_path(const QString &pair) {
+    return QStringLiteral("bundled/") + pair + QStringLiteral(".pck");
+}
 
 QString native_path(const QString &pair) {
     const auto &host = platform::current();
@@ -186,8 +237,10 @@ QString native_path(const QString &pair) {
         // Beside the resource tree root, whether or not that folder exists yet: the executable's
         // folder of a build tree or portable copy, share/kelvano of a system install.
         return QDir::cleanPath(host.resource_root + QStringLiteral("/../") + file);
-    case platform::kind::android: return QDir::cleanPath(QDir(host.executable_dir).absoluteFilePath(file));
-    case platform::kind::web: return user_pack_path(pair);
+    case platform::kind::android:
+        return QDir::cleanPath(QDir(host.executable_dir).absoluteFilePath(file));
+    case platform::kind::web:
+        return user_pack_path(pair);
     }
     return {};
 }
@@ -230,20 +283,31 @@ bool mount(const QString &pair) {
 
     const QString user_pack = user_pack_path(pair);
     const QString shipped = shipped_path(pair);
+    // The native pack, tried first, is digested on a thread of its own while this one looks at the
+    // per-user pack: two large files are read at once instead of one after the other.
+    const QString native = native_path(pair);
+    const std::optional<file_identity> native_id = identity_of(native);
+    std::future<QString> native_digest;
+    if (native_id && known_digest(native_id).isEmpty() && !(identity_of(user_pack) == native_id))
+        native_digest = std::async(std::launch::async, digest_pack, native);
     if (resource_tree::exists(shipped) && !digest_matches(user_pack, entry)) {
         // Only a copy that is what the catalog names is worth copying; a broken one would be copied
         // again on every start.
         const double bytes = entry.value(QStringLiteral("bytes")).toDouble(0);
-        const qint64 limit = bytes > 0 && bytes < 1e15 ? qint64(bytes) + 1024 : std::numeric_limits<qint64>::max();
+        const qint64 limit =
+            bytes > 0 && bytes < 1e15 ? qint64(bytes) + 1024 : std::numeric_limits<qint64>::max();
         resource_tree::read_status status;
         const QByteArray pack = resource_tree::read_limited(shipped, limit, &status);
         if (status == resource_tree::read_status::ok && sha256_bytes(pack) == expected_digest(entry)) {
             QDir().mkpath(QFileInfo(user_pack).absolutePath());
-            durable_file::write(user_pack, pack);
+            // Just written from bytes of that digest: not read again to be tried.
+            if (durable_file::write(user_pack, pack))
+                remember_digest(identity_of(user_pack), expected_digest(entry));
         }
     }
+    if (native_digest.valid()) remember_digest(native_id, native_digest.get());
 
-    for (const QString &candidate : {native_path(pair), user_pack}) {
+    for (const QString &candidate : {native, user_pack}) {
         if (!digest_matches(candidate, entry)) continue;
         const QString source = pair + QLatin1Char('|') + expected_digest(entry);
         if (g_refused.contains(source)) continue;
@@ -264,7 +328,9 @@ QJsonObject data() {
     return g_courses.value(g_selected);
 }
 
-bool course_loaded() { return g_courses.contains(g_selected); }
+bool course_loaded() {
+    return g_courses.contains(g_selected);
+}
 
 QStringList key_order(const QString &top_key) {
     const QJsonObject course = data();
@@ -278,16 +344,25 @@ QStringList key_order(const QString &top_key) {
     return order;
 }
 
-QStringList lesson_order() { return key_order(QStringLiteral("lessons")); }
-
-QString download_prefix() {
-    return g_prefix_override.isEmpty() ? QString::fromLatin1(kelvano_config::module_prefix) : g_prefix_override;
+QStringList lesson_order() {
+    return key_order(QStringLiteral("lessons"));
 }
 
-void set_download_prefix(const QString &prefix) { g_prefix_override = prefix; }
-void set_tls_configuration(const QSslConfiguration &config) { g_tls = config; }
+QString download_prefix() {
+    return g_prefix_override.isEmpty() ? QString::fromLatin1(kelvano_config::module_prefix)
+                                       : g_prefix_override;
+}
 
-int generation() { return g_generation; }
+void set_download_prefix(const QString &prefix) {
+    g_prefix_override = prefix;
+}
+void set_tls_configuration(const QSslConfiguration &config) {
+    g_tls = config;
+}
+
+int generation() {
+    return g_generation;
+}
 
 void reset() {
     g_selected = QStringLiteral("en-tr");
@@ -295,6 +370,7 @@ void reset() {
     g_key_orders.clear();
     g_refused.clear();
     g_digests.clear();
+    g_packs_digested = 0;
     ++g_generation;
     g_prefix_override.clear();
     g_tls.reset();

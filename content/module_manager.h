@@ -46,6 +46,8 @@ QString download_prefix();
 
 // Lower-case hex SHA-256 of a file, streamed; "" when it cannot be read.
 QString sha256_file(const QString &path);
+// How many pack files mounting has read whole to digest them since the last reset.
+int packs_digested();
 
 // For tests: another prefix, TLS settings for a local server, and a clean state.
 void set_download_prefix(const QString &prefix);

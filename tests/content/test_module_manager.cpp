@@ -15,6 +15,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 using test_support::read_file;
 using test_support::write_file;
@@ -31,9 +32,9 @@ class pack_server : public QObject {
 
     bool start(const QString &cert_dir) {
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", cert_dir + "/key.pem",
-                                  "-out", cert_dir + "/cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-                                  "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                  cert_dir + "/key.pem", "-out", cert_dir + "/cert.pem", "-days", "2",
+                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return false;
         cert = QSslCertificate(read_file(cert_dir + "/cert.pem"));
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -41,11 +42,14 @@ class pack_server : public QObject {
         config.setPrivateKey(QSslKey(read_file(cert_dir + "/key.pem"), QSsl::Rsa));
         server.setSslConfiguration(config);
         connect(&server, &QSslServer::pendingConnectionAvailable, this, [this] {
-            while (auto *socket = static_cast<QSslSocket *>(server.nextPendingConnection())) serve(socket);
+            while (auto *socket = static_cast<QSslSocket *>(server.nextPendingConnection()))
+                serve(socket);
         });
         return server.listen(QHostAddress::LocalHost);
     }
-    QString prefix() const { return QString("https://127.0.0.1:%1/kelvano/modules/").arg(server.serverPort()); }
+    QString prefix() const {
+        return QString("https://127.0.0.1:%1/kelvano/modules/").arg(server.serverPort());
+    }
     QSslConfiguration client_tls() const {
         QSslConfiguration c = QSslConfiguration::defaultConfiguration();
         c.setCaCertificates({cert});
@@ -119,11 +123,15 @@ class test_module_manager : public QObject {
     void native_path_by_platform_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("development: above the resource tree") << int(platform::kind::development) << "/base/modules/en-tr.pck";
+        QTest::addRow("development: above the resource tree")
+            << int(platform::kind::development) << "/base/modules/en-tr.pck";
         // A portable copy has res/ beside the executable; a system install has share/kelvano/res.
-        QTest::addRow("desktop: beside the resource tree") << int(platform::kind::desktop) << "/base/modules/en-tr.pck";
-        QTest::addRow("android: beside the executable") << int(platform::kind::android) << "/opt/game/modules/en-tr.pck";
-        QTest::addRow("web: the per-user pack") << int(platform::kind::web) << "/home/u/data/modules/en-tr.pck";
+        QTest::addRow("desktop: beside the resource tree")
+            << int(platform::kind::desktop) << "/base/modules/en-tr.pck";
+        QTest::addRow("android: beside the executable")
+            << int(platform::kind::android) << "/opt/game/modules/en-tr.pck";
+        QTest::addRow("web: the per-user pack")
+            << int(platform::kind::web) << "/home/u/data/modules/en-tr.pck";
     }
     void native_path_by_platform() {
         QFETCH(int, kind);
@@ -174,6 +182,36 @@ class test_module_manager : public QObject {
         QCOMPARE(resource_tree::mounted_packs(), QStringList{module_manager::native_path("en-tr")});
     }
 
+    // Each pack file is read whole once to be verified, whatever names lead to it.
+    void every_pack_file_is_digested_once_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("user_copy");
+        QTest::addColumn<int>("reads");
+        QTest::addRow("web: one path for both") << int(platform::kind::web) << "none" << 1;
+        QTest::addRow("desktop: the same file under two names")
+            << int(platform::kind::development) << "link" << 1;
+        QTest::addRow("desktop: two copies") << int(platform::kind::development) << "copy" << 2;
+    }
+    void every_pack_file_is_digested_once() {
+        QFETCH(int, kind);
+        QFETCH(QString, user_copy);
+        QFETCH(int, reads);
+        test_support::sandbox game{platform::kind(kind)};
+        game.install_fixture_catalog();
+        // With a shipped pack the per-user pack is checked as well as the native one.
+        game.install_shipped_pack();
+        game.start();
+        const QString native = module_manager::native_path("en-tr");
+        const QString user_pack = module_manager::user_pack_path("en-tr");
+        QDir().mkpath(QFileInfo(native).absolutePath());
+        write_file(native, read_file(test_support::fixture_pack()));
+        QDir().mkpath(QFileInfo(user_pack).absolutePath());
+        if (user_copy == "link") QCOMPARE(::link(qPrintable(native), qPrintable(user_pack)), 0);
+        if (user_copy == "copy") QVERIFY(QFile::copy(native, user_pack));
+        QVERIFY(module_manager::mount());
+        QCOMPARE(module_manager::packs_digested(), reads);
+    }
+
     void damaged_packs_are_skipped() {
         test_support::sandbox game;
         game.install_fixture_catalog();
@@ -221,13 +259,16 @@ class test_module_manager : public QObject {
         QTest::addRow("empty course file") << course << QByteArray() << false;
         QTest::addRow("course file not JSON") << course << QByteArray("{\"pair\": ") << false;
         QTest::addRow("course file not an object") << course << QByteArray(R"(["en-tr"])") << false;
-        QTest::addRow("course without lessons") << course << QByteArray(R"({"pair": "en-tr", "learning": "tr"})") << false;
-        QTest::addRow("course with no lesson") << course << QByteArray(R"({"pair": "en-tr", "lessons": {}})") << false;
+        QTest::addRow("course without lessons")
+            << course << QByteArray(R"({"pair": "en-tr", "learning": "tr"})") << false;
+        QTest::addRow("course with no lesson")
+            << course << QByteArray(R"({"pair": "en-tr", "lessons": {}})") << false;
         QTest::addRow("course past the size limit")
             << course << QByteArray(R"({"pair": "en-tr", "lessons": {"market": []}})") + padding << false;
         QTest::addRow("chapter file not JSON") << "data/chapter3.json" << QByteArray("{") << false;
         QTest::addRow("chapter file not an object") << "data/chapter2.json" << QByteArray("7") << false;
-        QTest::addRow("chapter file past the size limit") << "data/chapter4.json" << "{}" + padding << false;
+        QTest::addRow("chapter file past the size limit") << "data/chapter4.json"
+                                                          << "{}" + padding << false;
         QTest::addRow("another chapter file, readable") << "data/chapter8.json" << QByteArray("{}") << true;
     }
     void unplayable_pack_is_not_mounted() {
@@ -293,17 +334,24 @@ class test_module_manager : public QObject {
         server.truncate = false;
         qint64 bytes = pack.size();
         bool expected = false;
-        if (case_name == "success") expected = true;
-        else if (case_name == "http") url.replace("https://", "http://");
-        else if (case_name == "outside") url = QString("https://127.0.0.1:%1/other/en-tr.pck").arg(QUrl(server.prefix()).port());
-        else if (case_name == "404") server.status = 404;
-        else if (case_name == "digest") server.body = pack + "x";
-        else if (case_name == "too_large") bytes = pack.size() - 1025;
+        if (case_name == "success")
+            expected = true;
+        else if (case_name == "http")
+            url.replace("https://", "http://");
+        else if (case_name == "outside")
+            url = QString("https://127.0.0.1:%1/other/en-tr.pck").arg(QUrl(server.prefix()).port());
+        else if (case_name == "404")
+            server.status = 404;
+        else if (case_name == "digest")
+            server.body = pack + "x";
+        else if (case_name == "too_large")
+            bytes = pack.size() - 1025;
         else if (case_name == "at_limit") {
             // The catalog understates the size by exactly the allowance: still accepted.
             bytes = pack.size() - 1024;
             expected = true;
-        } else if (case_name == "truncated") server.truncate = true;
+        } else if (case_name == "truncated")
+            server.truncate = true;
         game.put_catalog(catalog_for(pack, url, bytes));
         game.start();
         module_manager::set_download_prefix(server.prefix());
@@ -327,9 +375,10 @@ class test_module_manager : public QObject {
     void lesson_order_follows_the_file() {
         test_support::sandbox game;
         game.put_catalog(R"({"en-tr": {"sha256": "0", "bytes": 1, "url": ""}})");
-        game.put("modules/en-tr/course.json",
-                 R"({"pair": "en-tr", "note": {"lessons": {"x": []}}, "lessons": {"zeta": [], "alpha": [{"a": {"b": 1}}], "mid": []},)"
-                 R"( "quests": {"q\u00e7": {"source": "x"}, "b": {}}, "venues": "not an object"})");
+        game.put(
+            "modules/en-tr/course.json",
+            R"({"pair": "en-tr", "note": {"lessons": {"x": []}}, "lessons": {"zeta": [], "alpha": [{"a": {"b": 1}}], "mid": []},)"
+            R"( "quests": {"q\u00e7": {"source": "x"}, "b": {}}, "venues": "not an object"})");
         game.start();
         QCOMPARE(module_manager::lesson_order(), QStringList({"zeta", "alpha", "mid"}));
         QCOMPARE(module_manager::key_order("quests"), QStringList({"qç", "b"}));
