@@ -55,8 +55,7 @@ main_v2 *main_v2::show_on(::stage &view, const platform::host &host, audio_outpu
     // Queued: the old root finishes the event that asked for the restart before it goes.
     connect(
         root, &main_v2::restart_requested, &view,
-        [&view, host, sound, online] { show_on(view, host, sound, online); },
-        Qt::QueuedConnection);
+        [&view, host, sound, online] { show_on(view, host, sound, online); }, Qt::QueuedConnection);
     view.set_root(root);
     root->start();
     return root;
@@ -119,6 +118,7 @@ void main_v2::start() {
     town->language = profile->language;
     town->completed = &profile->completed;
     town->start();
+    painter_.prefetch_people(*town);
     connect(town, &town_v2::arrived, this, [this](const QString &id) { _open_venue(id); });
     connect(town, &town_v2::trip_finished, this, [this] { _trip_finished(); });
     connect(town, &town_v2::talk_out_of_reach, this, [this](const QString &closest) {
@@ -314,7 +314,6 @@ QCoro::Task<> main_v2::download_module() {
         QStringLiteral("Could not download the module. Check your connection and try again."));
     missing_button_->setEnabled(true);
 }
-
 
 // The age gate and the avatar picker are screens of their own folders; they save to the account
 // through the online flows when one is signed in.

@@ -17,8 +17,10 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtConcurrent>
+#include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -72,11 +74,16 @@ const QPolygonF &unit_ellipse() {
 
 bool opaque(const QImage &image) {
     if (!image.hasAlphaChannel()) return true;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255) return false;
+    // Decoded pictures with alpha come as 32-bit pixels; their alpha is read where it lies.
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return opaque(image.convertToFormat(QImage::Format_ARGB32));
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        QRgb all = 0xff000000u;
+        for (int x = 0; x < width; ++x)
+            all &= line[x];
+        if (qAlpha(all) != 255) return false;
     }
     return true;
 }
@@ -127,6 +134,13 @@ QRect region_of(const QJsonValue &v, QSize sheet) {
 // The size a picture declares, read from its header without decoding it.
 QSize declared_size(const QByteArray &bytes) {
     if (bytes.isEmpty()) return {};
+    // A PNG's first chunk is its header, width and height big-endian after the chunk's name.
+    if (bytes.size() >= 24 && bytes.startsWith("\x89PNG\r\n\x1a\n") && bytes.mid(12, 4) == "IHDR") {
+        const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+        const quint32 w = qFromBigEndian<quint32>(b + 16), h = qFromBigEndian<quint32>(b + 20);
+        if (w == 0 || h == 0 || w > quint32(INT_MAX) || h > quint32(INT_MAX)) return {};
+        return QSize(int(w), int(h));
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
@@ -255,14 +269,17 @@ void town_painter::load() {
     pending_environments_.clear();
     wanted_environments_.clear();
     prefetched_chapter_ = 0;
+    painted_ = false;
     // The sheets decode side by side on the pool, with the chapter's street, while the tables are read.
+    // The chapter's interiors wait until the first frame is on screen (paint() asks for them then).
     const QByteArray people = read_bytes(QStringLiteral("assets/characters/people.png"));
     const QByteArray men = read_bytes(QStringLiteral("assets/characters/men.png"));
     const QByteArray idle = read_bytes(QStringLiteral("assets/characters/idle.png"));
-    QFuture<QImage> sheets[] = {QtConcurrent::run(decode, people), QtConcurrent::run(decode, men),
-                                QtConcurrent::run(decode, idle),
-                                QtConcurrent::run(decode, read_bytes(QStringLiteral("assets/vehicles/bus-uk.png")))};
-    prefetch_chapter(content::chapter());
+    legacy_pending_ = {QtConcurrent::run(decode, people), QtConcurrent::run(decode, men),
+                       QtConcurrent::run(decode, idle)};
+    prefetch_environment(content::background_for(content::chapter()));
+    bus_ = QImage();
+    bus_pending_ = QtConcurrent::run(decode, read_bytes(QStringLiteral("assets/vehicles/bus-uk.png")));
 
     legacy_.clear();
     legacy_loaded_ = resource_tree::exists(QStringLiteral("assets/characters/regions.json"));
@@ -301,10 +318,16 @@ void town_painter::load() {
                     avatar_pose{avatar_regions_[id].value(key), avatar_catalog::mirrored(id, key)};
             }
     }
-    people_ = sheets[0].result();
-    men_ = sheets[1].result();
-    idle_ = sheets[2].result();
-    bus_ = sheets[3].result();
+    people_ = men_ = idle_ = QImage();
+    clear_caches();
+}
+
+void town_painter::legacy_sheets() const {
+    if (!legacy_pending_[0].isValid()) return;
+    people_ = legacy_pending_[0].result();
+    men_ = legacy_pending_[1].result();
+    idle_ = legacy_pending_[2].result();
+    legacy_pending_ = {};
     // A sheet smaller than its header said has no region outside it.
     for (auto it = legacy_.begin(); it != legacy_.end();) {
         const QStringList parts = it.key().split(QLatin1Char('_'));
@@ -313,7 +336,23 @@ void town_painter::load() {
                                                                       : people_;
         it = sheet.rect().contains(*it) ? std::next(it) : legacy_.erase(it);
     }
-    clear_caches();
+}
+
+const QImage &town_painter::bus() const {
+    if (bus_pending_.isValid()) {
+        bus_ = bus_pending_.result();
+        bus_pending_ = QFuture<QImage>();
+    }
+    return bus_;
+}
+
+void town_painter::prefetch_people(const town_v2 &town) const {
+    avatar_ready(std::clamp(town.avatar(), 0, avatar_catalog::COUNT - 1));
+    for (int i = 0; i < 2; ++i)
+        avatar_ready(std::clamp(town.walker_avatars[i], 0, avatar_catalog::COUNT - 1));
+    if (content::chapter() >= 2)
+        for (int i = 0; i < 4; ++i)
+            avatar_ready(std::clamp(town.shop_avatar(i), 0, avatar_catalog::COUNT - 1));
 }
 
 void town_painter::prefetch_environment(const QString &id) const {
@@ -491,7 +530,8 @@ const town_painter::tag_image &town_painter::tag_picture(const QString &text, co
 }
 
 qint64 town_painter::picture_bytes() const {
-    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus_.sizeInBytes() +
+    legacy_sheets();
+    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus().sizeInBytes() +
                    scaled_.sizeInBytes();
     for (const QByteArray &bytes : environments_)
         total += bytes.size();
@@ -509,7 +549,8 @@ const QImage *town_painter::environment(const QString &id) const {
         return &decoded_.front().second;
     }
     QImage image;
-    if (const auto pending = pending_environments_.constFind(id); pending != pending_environments_.constEnd()) {
+    if (const auto pending = pending_environments_.constFind(id);
+        pending != pending_environments_.constEnd()) {
         image = pending->result();
         pending_environments_.erase(pending);
     } else {
@@ -569,6 +610,7 @@ town_painter::sprite town_painter::sprite_for(int identity, int d, double phase,
         s.sheet = &avatar_sheet(id);
         s.mirrored = pose.mirrored;
     } else {
+        legacy_sheets();
         const QString legacy_key = phase == 0
                                        ? QStringLiteral("%1_%2_idle").arg(identity).arg(d)
                                        : QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(int(phase) % 2);
@@ -721,7 +763,9 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
     making_ns_ = 0;
     in_frame_ = true;
-    prefetch_chapter(content::chapter());
+    // The first frame after start-up draws only what it shows; the chapter's other pictures follow.
+    if (painted_) prefetch_chapter(content::chapter());
+    painted_ = true;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -830,12 +874,7 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
     std::stable_sort(people.begin(), people.end(),
                      [](const entry &a, const entry &b) { return a.feet.y() < b.feet.y(); });
     // The sheets this frame waits for decode side by side: start them all before waiting on any.
-    avatar_ready(std::clamp(town.avatar(), 0, avatar_catalog::COUNT - 1));
-    for (int i = 0; i < 2; ++i)
-        avatar_ready(std::clamp(town.walker_avatars[i], 0, avatar_catalog::COUNT - 1));
-    if (chapter >= 2)
-        for (int i = 0; i < 4; ++i)
-            avatar_ready(std::clamp(town.shop_avatar(i), 0, avatar_catalog::COUNT - 1));
+    prefetch_people(town);
 
     const QHash<int, QPointF> tags = tag_points(town);
     for (const entry &e : people) {
@@ -889,9 +928,9 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
     }
 
     if (riding) {
-        if (!bus_.isNull()) {
+        if (!bus().isNull()) {
             const double x = 1740 - 2340 * town.trip_time / town_v2::RIDE_LENGTH;
-            painter.drawImage(QRectF(x, 650, 500, 245), bus_);
+            painter.drawImage(QRectF(x, 650, 500, 245), bus());
         }
         tag(painter, QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
     } else if (town.conversation_venue.isEmpty()) {

@@ -6,8 +6,8 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QFuture>
 #include <QFont>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QPointF>
@@ -61,6 +61,9 @@ class town_painter {
     // Starts decoding a chapter's street and interiors in the background, once per chapter in force;
     // the root calls it ahead of a journey, painting calls it for the chapter it draws.
     void prefetch_chapter(int chapter) const;
+    // Starts decoding the sheets of the people the street shows now (the player, walkers, keepers),
+    // so the frame that draws them finds them ready; drawing the street calls it too.
+    void prefetch_people(const town_v2 &town) const;
     // Roughly the memory the pictures take now, compressed and decoded, in bytes.
     qint64 picture_bytes() const;
 
@@ -80,15 +83,22 @@ class town_painter {
     // True when the sheet is decoded; otherwise starts decoding it in the background.
     bool avatar_ready(int id) const;
 
-    QHash<QString, QByteArray> environments_;               // compressed, as read
-    mutable std::list<std::pair<QString, QImage>> decoded_; // most recently drawn first
+    QHash<QString, QByteArray> environments_;                      // compressed, as read
+    mutable std::list<std::pair<QString, QImage>> decoded_;        // most recently drawn first
     mutable QHash<QString, QFuture<QImage>> pending_environments_; // decoding in the background
     mutable int prefetched_chapter_ = 0;
     mutable QStringList wanted_environments_;
     void prefetch_environment(const QString &id) const;
-    QImage people_, men_, idle_, bus_;
+    // The first chapter's keepers' sheets: decoded in the background from load(), waited for only when
+    // a keeper is drawn from them.
+    mutable QImage people_, men_, idle_;
+    mutable std::array<QFuture<QImage>, 3> legacy_pending_;
+    void legacy_sheets() const;
+    mutable QImage bus_;
+    mutable QFuture<QImage> bus_pending_; // only a ride shows it: never waited for at start
+    const QImage &bus() const;
     bool legacy_loaded_ = false;
-    QHash<QString, QRect> legacy_;
+    mutable QHash<QString, QRect> legacy_;
     std::array<QByteArray, 40> avatar_files_;
     mutable std::array<QImage, 40> avatars_; // decoded on first use
     mutable std::array<bool, 40> avatar_decoded_{};
@@ -163,6 +173,7 @@ class town_painter {
     QHash<sheet_region, QRect> opaque_;
     QHash<sprite_id, figure_key> latest_; // the key each sprite was last made with
     static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
-    qint64 making_ns_ = 0; // spent making figures in this frame
+    qint64 making_ns_ = 0;  // spent making figures in this frame
     bool in_frame_ = false; // within paint(): only a whole frame has a budget
+    bool painted_ = false;  // a first frame has been drawn since load()
 };
