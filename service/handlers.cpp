@@ -241,10 +241,20 @@ QJsonObject handlers::profile_object(qint64 account) {
     const QString birth = r.at(0).toString();
     const QString date = today();
     const int age = birth.isEmpty() ? 0 : std::max(0, birth_date::age(birth, date));
-    return {{QStringLiteral("date_today"), date},      {QStringLiteral("birth_date"), birth},
-            {QStringLiteral("age"), age},              {QStringLiteral("avatar"), r.at(1).toInt()},
-            {QStringLiteral("has_avatar"), r.at(2).toInt() != 0}, {QStringLiteral("chapter"), r.at(3).toInt()},
-            {QStringLiteral("teacher"), r.at(4).toInt() != 0}};
+    QJsonObject out{{QStringLiteral("date_today"), date},      {QStringLiteral("birth_date"), birth},
+                    {QStringLiteral("age"), age},              {QStringLiteral("avatar"), r.at(1).toInt()},
+                    {QStringLiteral("has_avatar"), r.at(2).toInt() != 0}, {QStringLiteral("chapter"), r.at(3).toInt()},
+                    {QStringLiteral("teacher"), r.at(4).toInt() != 0}};
+    // The place last sent in a room of the account's chapter, so a game started again (or on
+    // another device) puts the learner back where they stood; none once the learner has left.
+    const auto place = db_.query(QStringLiteral("SELECT x, y FROM presence WHERE account_id = ? AND chapter = ?"
+                                                " AND placed = 1"),
+                                 {account, r.at(3).toInt()});
+    if (place && !place->empty()) {
+        out.insert(QStringLiteral("x"), place->front().at(0).toDouble());
+        out.insert(QStringLiteral("y"), place->front().at(1).toDouble());
+    }
+    return out;
 }
 
 QJsonObject handlers::me(qint64 account, const QJsonObject &) {
