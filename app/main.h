@@ -180,6 +180,9 @@ class main : public app_host {
     virtual void queue_round_event() {}
     // Saves a chapter change on the service: none offline or signed out, else whether it was taken.
     virtual QCoro::Task<std::optional<bool>> save_chapter_online(int target);
+    // Leaves the room of the community layer, if the learner is in one (a bus trip, the garden
+    // gate). Out of the room at once; the wait covers telling the service.
+    virtual QCoro::Task<> leave_room();
     // A change of chapter drops the walk to a discovery and the park ride's flag.
     virtual void forget_discovery_walk();
 

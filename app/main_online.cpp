@@ -2,10 +2,12 @@
 #include "app/main_online.h"
 
 #include "activities/speech.h"
+#include "app/main_social.h"
 #include "app/main_v2.h"
 #include "content/content.h"
 #include "kelvano_config.h"
 #include "online/account_client.h"
+#include "online/social_client.h"
 #include "platform/web_bridge.h"
 #include "town/town_v2.h"
 
@@ -77,6 +79,10 @@ void main_online::setup(const startup::options &opts, const settings &how) {
     }
 }
 
+bool main_online::in_room() const {
+    return root_.social && root_.social->client->joined;
+}
+
 bool main_online::show_first_screen() {
     if (!online()) return false;
     root_.login_required = true;
@@ -136,6 +142,11 @@ QCoro::Task<QJsonObject> main_online::authenticate(QString username, QString pas
 QCoro::Task<> main_online::sign_out() {
     if (!account_) co_return;
     QPointer<main_online> self(this);
+    // The room is left while the session still lets the service hear of it.
+    if (root_.social && root_.social->client->joined) {
+        co_await root_.social->client->leave();
+        if (!self) co_return;
+    }
     // The answer is not looked at: the local session ends in any case.
     co_await account_->request(u"logout"_s, QJsonObject(), true);
     if (!self) co_return;

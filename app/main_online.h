@@ -46,7 +46,7 @@ class main_online : public QObject, public profile_service, public account_scree
     bool signed_in() const override;
     QJsonObject cloud_profile() const override;
     void set_cloud_profile(const QJsonObject &profile) override;
-    bool in_room() const override { return false; } // no rooms before the lobby exists
+    bool in_room() const override;
     QCoro::Task<QJsonObject> profile_save(QJsonObject body) override;
 
     // --- account_screen::flows ---

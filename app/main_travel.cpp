@@ -359,7 +359,8 @@ void main::start_chapter_trip(int target) {
 
     chapter_travelling = true;
     stop_speech();
-    // The social client leaves its room here once the online service is in the game.
+    // Out of the room before the ride; the service is told while the bus runs.
+    leave_room();
     if (town) {
         town->set_online_players({});
         town->route.clear();
@@ -402,6 +403,10 @@ QCoro::Task<std::optional<bool>> main::save_chapter_online(int) {
     co_return std::nullopt;
 }
 
+QCoro::Task<> main::leave_room() {
+    co_return;
+}
+
 void main::forget_discovery_walk() {}
 
 // ---- the garden gate ----
@@ -423,6 +428,9 @@ QCoro::Task<> main::enter_garden_gate() {
     }
     chapter_travelling = true;
     stop_speech();
+    QPointer<main> self(this);
+    co_await leave_room();
+    if (!self) co_return;
     town->set_online_players({});
     town->peer_motion.clear();
     town->route.clear();
@@ -430,7 +438,6 @@ QCoro::Task<> main::enter_garden_gate() {
     town->locked = true;
 
     // An account saves the crossing before it happens; offline it never fails.
-    QPointer<main> self(this);
     const std::optional<bool> saved = co_await save_chapter_online(target);
     if (!self) co_return;
     if (saved && !*saved) {

@@ -6,6 +6,7 @@
 #ifdef KELVANO_WITH_PROBE
 #include "app/platform_probe.h"
 #endif
+#include "app/main_social.h"
 #include "app/stage.h"
 #include "app/startup.h"
 #include "content/content.h"
@@ -138,7 +139,7 @@ void main_v2::start() {
     canvas_->setGeometry(0, 0, 1600, 900);
     canvas_->show();
 
-    // The social client and the request notifications attach here with the online service.
+    social = new main_social(*this, online->account(), town, opts.qa_mode);
 
     auto *layer = new interface_layer(canvas_);
     layer->setGeometry(0, 0, 1600, 900);
@@ -198,6 +199,7 @@ void main_v2::tick(double dt) {
     if (voice) voice->tick(dt);
     if (online) online->tick(dt);
     if (updates) updates->tick(dt);
+    if (social) social->tick(dt);
     if (town) town->tick(dt);
     tick_frame(dt);
     if (last_tick_) last_tick_(dt);

@@ -4,11 +4,11 @@
 // Frame order, every frame with the elapsed seconds dt (docs/architecture.md keeps the full list):
 //   1. the speech player (ends lines, starts the next of a sequence)
 //   2. the account client (the 5 s retry of pending progress events), then on Android the
-//      updater (its check timing, pending offers and download progress)
+//      updater (its check timing, pending offers and download progress), then the social
+//      client (voice upkeep, the 1.5 s presence poll) and the chime of the request notifications
 //   3. the town (ride timer, walking, peers, approach, street walkers, hover; raises its events)
 //   4. the frame (notice timer and idle hint, status count-up, bubble heights and tails)
 //   5. the QA probe, when attached (it sees the frame the learner would see)
-// The social client, the notifications and the updater join between 2 and 4 as they come.
 #pragma once
 
 #include "activities/audio_output.h"
@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <functional>
 
+class main_social;
 class stage;
 class town_widget;
 class QLabel;
@@ -57,6 +58,8 @@ class main_v2 : public main {
     account_client *account() const { return online ? online->account() : nullptr; }
     // The Android updater's flows; null elsewhere and in QA runs.
     main_updater *updates = nullptr;
+    // The community layer: the social client and the notification centre (app/main_social.*).
+    main_social *social = nullptr;
 
     // One frame (the order is listed above). Tests call it with chosen dts instead of waiting.
     void tick(double dt);
@@ -134,6 +137,7 @@ class main_v2 : public main {
     void queue_round_event() override;
     QCoro::Task<std::optional<bool>> save_chapter_online(int target) override;
     void add_update_button() override;
+    QCoro::Task<> leave_room() override; // app/main_social.cpp
 
   private:
     QCoro::Task<> download_module();
