@@ -68,6 +68,14 @@ class test_social_client : public QObject {
         return l;
     }
 
+    // Two new learners in room 1 of a chapter of their own, so no other test's learners are seen.
+    bool pair_in_room(std::unique_ptr<learner> &a, std::unique_ptr<learner> &b, int chapter) {
+        a = new_learner();
+        b = new_learner();
+        return a && b && ok(wait(a->social.join(1, false, chapter))) &&
+               ok(wait(b->social.join(1, false, chapter)));
+    }
+
     // Runs statements on the service's own store (the tests' look behind the protocol).
     QVariant sql(const QString &statement, const QVariantList &values = {}) {
         const QString name = QUuid::createUuid().toString();
@@ -209,11 +217,8 @@ class test_social_client : public QObject {
     }
 
     void answers_after_leaving_are_dropped() {
-        auto a = new_learner();
-        auto b = new_learner();
-        QVERIFY(a && b);
-        QVERIFY(ok(wait(a->social.join(1, false, 2))));
-        QVERIFY(ok(wait(b->social.join(1, false, 2))));
+        std::unique_ptr<learner> a, b;
+        QVERIFY(pair_in_room(a, b, 2));
         QSignalSpy changed(&a->social, &social_client::changed);
         auto running = a->social.poll(); // in flight while the learner leaves
         QVERIFY(a->social.busy);
@@ -272,11 +277,8 @@ class test_social_client : public QObject {
     }
 
     void block_hides_and_refuses() {
-        auto a = new_learner();
-        auto b = new_learner();
-        QVERIFY(a && b);
-        QVERIFY(ok(wait(a->social.join(1, false, 5))));
-        QVERIFY(ok(wait(b->social.join(1, false, 5))));
+        std::unique_ptr<learner> a, b;
+        QVERIFY(pair_in_room(a, b, 5));
         befriend(*a, *b, QStringLiteral("text"));
         const QString channel = a->social.text_channel;
         QVERIFY(ok(wait(a->social.exchange_text(QStringLiteral("Görüşürüz")))));
@@ -299,11 +301,8 @@ class test_social_client : public QObject {
     }
 
     void window_keeps_the_newest_sixty() {
-        auto a = new_learner();
-        auto b = new_learner();
-        QVERIFY(a && b);
-        QVERIFY(ok(wait(a->social.join(1, false, 6))));
-        QVERIFY(ok(wait(b->social.join(1, false, 6))));
+        std::unique_ptr<learner> a, b;
+        QVERIFY(pair_in_room(a, b, 6));
         befriend(*a, *b, QStringLiteral("text"));
         const QString channel = a->social.text_channel;
         for (const char *text : {"bir", "iki", "üç"})
@@ -337,11 +336,8 @@ class test_social_client : public QObject {
     // The service goes away while two learners chat: one failed poll changes nothing, the second
     // disconnects once; what was answered ok is there after the restart, and the learners get back in.
     void service_restarted_mid_chat() {
-        auto a = new_learner();
-        auto b = new_learner();
-        QVERIFY(a && b);
-        QVERIFY(ok(wait(a->social.join(1, false, 7))));
-        QVERIFY(ok(wait(b->social.join(1, false, 7))));
+        std::unique_ptr<learner> a, b;
+        QVERIFY(pair_in_room(a, b, 7));
         befriend(*a, *b, QStringLiteral("text"));
         QVERIFY(ok(wait(a->social.exchange_text(QStringLiteral("Önce bu")))));
 
@@ -380,11 +376,8 @@ class test_social_client : public QObject {
     // A learner who sends 10 000 messages in a row gets a refusal code for the flood, and every
     // message answered ok is stored exactly once.
     void a_flood_of_sends() {
-        auto a = new_learner();
-        auto b = new_learner();
-        QVERIFY(a && b);
-        QVERIFY(ok(wait(a->social.join(1, false, 8))));
-        QVERIFY(ok(wait(b->social.join(1, false, 8))));
+        std::unique_ptr<learner> a, b;
+        QVERIFY(pair_in_room(a, b, 8));
         befriend(*a, *b, QStringLiteral("text"));
         int accepted = 0;
         QSet<QString> errors;
