@@ -4,9 +4,12 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/service_process.h"
 
+#include "app/main_social.h"
 #include "app/platform_probe.h"
 #include "content/content.h"
 #include "online/account_client.h"
+#include "online/request_notifications.h"
+#include "online/social_client.h"
 #include "town/town_v2.h"
 #include "town/travel_overlays.h"
 
@@ -379,6 +382,85 @@ class test_online_service : public QObject {
             platform_probe::parse("wait_synced soon\nsign_in onlyname\n", &errors);
         QVERIFY(bad.isEmpty());
         QCOMPARE(errors.size(), 2);
+    }
+
+    // The community layer of the root: the room is left before a bus trip, at the garden gate and
+    // on sign-out; the place sent from a room is where the next game starts.
+    void the_room_is_left_when_the_learner_travels() {
+        // The service takes the learner's word for the chapters after the first.
+        service_process::options so = fixture_service();
+        so.content_revision = 1;
+        service_process service(so);
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(NAME, PASSWORD));
+        const QPointF place = content::spawn_for(1) + QPointF(40, 0);
+        {
+            game g(against(service));
+            main_v2 &r = *g.root;
+            sign_in(g);
+            QVERIFY(wait_signed_in(g));
+            pass_first_screens(g);
+            social_client &social = *r.social->client;
+            QVERIFY(social.testing); // QA runs never open audio devices
+            QVERIFY(!r.social->centre->sound_enabled);
+            QVERIFY(r.online->in_room() == false);
+            QVERIFY(QCoro::waitFor(social.join(1, false, 1)).value("ok").toBool());
+            QVERIFY(r.online->in_room());
+            r.town->player = place;
+            // The frame loop polls: 1.5 s of frames start one, and its answer comes back.
+            const int epoch = social.presence_epoch;
+            g.seconds(1.6);
+            QVERIFY(until(g, [&] { return !social.busy; }));
+            QCOMPARE(social.presence_epoch, epoch);
+            QCOMPARE(social.errors, 0);
+            // The game ends without leaving (closed, or crashed).
+        }
+        game g(against(service));
+        main_v2 &r = *g.root;
+        sign_in(g);
+        QVERIFY(wait_signed_in(g));
+        QCOMPARE(r.town->player, place);
+        social_client &social = *r.social->client;
+        auto out_of_room = [&] {
+            const QJsonObject body{{"x", 500}, {"y", 700}};
+            return QCoro::waitFor(r.account()->request(QStringLiteral("presence"), body))
+                       .value("error")
+                       .toString() == QLatin1String("not_in_room");
+        };
+
+        // The bus from chapter 2 to 3.
+        r.profile->set_chapter_unlocked(2, true);
+        r.profile->set_chapter_unlocked(3, true);
+        content::set_chapter(2);
+        r.profile->chapter = 2;
+        r.town->configure_chapter();
+        QVERIFY(QCoro::waitFor(social.join(1, false, 2)).value("ok").toBool());
+        QVERIFY(!out_of_room());
+        r.current_venue = QStringLiteral("station");
+        r.show_tab(QStringLiteral("destinations"));
+        g.button(content::name_for(3) + QStringLiteral(" · Board bus →"))->click();
+        QVERIFY(!social.joined);
+        QVERIFY(r.town->online_players().isEmpty());
+        QVERIFY(until(g, out_of_room));
+        g.seconds(7.2);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.chapter_travelling, 10000);
+
+        // Through the garden gate.
+        QVERIFY(QCoro::waitFor(social.join(1, false, 3)).value("ok").toBool());
+        r.profile->set_chapter_unlocked(4, true);
+        r.town->player = r.town->gate_point();
+        r._open_venue(QStringLiteral("garden_gate"));
+        QVERIFY(!social.joined);
+        QVERIFY(until(g, out_of_room));
+        QVERIFY(until(g, [] { return content::chapter() == 4; }));
+
+        // Signing out leaves the room while the session still counts.
+        QVERIFY(QCoro::waitFor(social.join(1, false, 4)).value("ok").toBool());
+        QCoro::waitFor(r.online->sign_out());
+        QVERIFY(!social.joined);
+        QVERIFY(r.login_required);
+        QCOMPARE(QCoro::waitFor(r.account()->login(NAME, PASSWORD)).value("ok").toBool(), true);
+        QVERIFY(out_of_room());
     }
 
     void the_account_starts_at_its_own_place_and_chapter() {
