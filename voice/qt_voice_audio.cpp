@@ -118,7 +118,7 @@ void qt_voice_audio::open_speaker() {
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) return; // the null speaker stands in
     sink_ = new QAudioSink(device, format, this);
-    sink_->setBufferSize(SPEAKER_SAMPLES * 2);
+    sink_->setBufferSize(DEVICE_SAMPLES * 2);
     sink_->setVolume(float(std::pow(10.0, volume_db_ / 20.0)));
     sink_io_ = sink_->start();
     if (!sink_io_ || sink_->error() != QAudio::NoError) {
@@ -137,28 +137,41 @@ void qt_voice_audio::close_speaker() {
     sink_ = nullptr;
     sink_io_ = nullptr;
     null_queued_ = 0;
+    speaker_queue_.clear();
 }
 
 int qt_voice_audio::speaker_room() const {
     if (!speaker_open_) return 0;
-    if (sink_) return int(sink_->bytesFree() / 2);
+    if (sink_) {
+        const int in_device = std::max(0, int((sink_->bufferSize() - sink_->bytesFree()) / 2));
+        return std::max(0, SPEAKER_SAMPLES - in_device - int(speaker_queue_.size()));
+    }
     return std::max(0, SPEAKER_SAMPLES - int(std::ceil(null_queued_)));
 }
 
 void qt_voice_audio::push_speaker(std::span<const float> samples) {
     if (!speaker_open_ || samples.empty()) return;
     if (sink_) {
-        QByteArray bytes(qsizetype(samples.size() * 2), Qt::Uninitialized);
-        for (size_t i = 0; i < samples.size(); ++i)
-            qToLittleEndian<qint16>(qint16(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)),
-                                    bytes.data() + 2 * i);
-        sink_io_->write(bytes);
+        for (float v : samples)
+            speaker_queue_.push_back(qint16(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+        feed_speaker();
         return;
     }
     null_queued_ += double(samples.size());
     if (played_.size() < keep_played)
         played_.insert(played_.end(), samples.begin(),
                        samples.begin() + qsizetype(std::min(samples.size(), keep_played - played_.size())));
+}
+
+void qt_voice_audio::feed_speaker() {
+    const qsizetype n = std::min<qsizetype>(qsizetype(speaker_queue_.size()), sink_->bytesFree() / 2);
+    if (n <= 0) return;
+    QByteArray bytes(n * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        qToLittleEndian<qint16>(speaker_queue_[size_t(i)], bytes.data() + 2 * i);
+    const qint64 written = sink_io_->write(bytes);
+    if (written > 0)
+        speaker_queue_.erase(speaker_queue_.begin(), speaker_queue_.begin() + qsizetype(written / 2));
 }
 
 void qt_voice_audio::set_speaker_volume_db(double db) {
@@ -169,6 +182,7 @@ void qt_voice_audio::set_speaker_volume_db(double db) {
 
 void qt_voice_audio::tick(double dt) {
     if (speaker_open_ && !sink_) null_queued_ = std::max(0.0, null_queued_ - dt * voice_frame::RATE);
+    if (sink_) feed_speaker();
     if (input_) {
         // The replacement input arrives at its rate on the frame clock.
         input_carry_ += dt * input_->rate;

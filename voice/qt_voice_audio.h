@@ -19,6 +19,9 @@ class qt_voice_audio : public voice_audio {
   public:
     static constexpr double CAPTURE_SECONDS = 0.5;
     static constexpr int SPEAKER_SAMPLES = 4800; // 0.6 s at 8000 per second
+    // The device's own buffer: a sound server starts playing only once it is full, so it is kept
+    // short and the rest of the 0.6 s waits here, fed to it frame by frame.
+    static constexpr int DEVICE_SAMPLES = 400;
 
     explicit qt_voice_audio(QObject *parent = nullptr);
     ~qt_voice_audio() override;
@@ -63,6 +66,8 @@ class qt_voice_audio : public voice_audio {
     QAudioSink *sink_ = nullptr;
     QIODevice *sink_io_ = nullptr;
     double null_queued_ = 0;
+    std::deque<qint16> speaker_queue_;
+    void feed_speaker();
     double volume_db_ = 0;
     std::vector<float> played_;
 };
