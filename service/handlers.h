@@ -29,6 +29,7 @@ struct settings {
     qint64 text_burst_window = 5; // ... within this many seconds
     qint64 voice_kept_ms = 10000; // a voice frame is relayed for this long after it arrived
     int voice_frames_answered = 50;
+    int voice_answer_chars = 65536; // Base64 of the frames in one answer, at most (the game takes 128 KiB)
 };
 
 // A sign-in between its two halves: the slow password check runs off the main thread.

@@ -125,8 +125,16 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
                                  " AND id > ? AND created_at > ? ORDER BY id DESC LIMIT ?"),
                   {channel, account, after, now - settings_.voice_kept_ms, settings_.voice_frames_answered});
     if (!got) return refusal(QStringLiteral("storage"));
+    // The newest frames that fit the answer budget: a listener that fell behind (or a new call on a
+    // busy channel) hears the latest audio instead of an answer too large for the game to take.
+    qsizetype budget = settings_.voice_answer_chars;
+    auto first = got->begin();
+    for (; first != got->end(); ++first) {
+        budget -= first->at(1).toString().size();
+        if (budget < 0) break;
+    }
     QJsonArray frames;
-    for (auto it = got->rbegin(); it != got->rend(); ++it)
+    for (auto it = std::make_reverse_iterator(first); it != got->rend(); ++it)
         frames.append(QJsonObject{{QStringLiteral("id"), it->at(0).toLongLong()},
                                   {QStringLiteral("data"), it->at(1).toString()}});
     QJsonObject answer{{OK, true}, {QStringLiteral("frames"), frames}};

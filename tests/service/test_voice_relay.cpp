@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -194,6 +195,19 @@ class test_voice_relay : public QObject {
         now_ms_ += 1000;
         QCOMPARE(frame_ids(exchange(alice, "", 0)), QList<qint64>{});
         QCOMPARE(stored(), 0);
+    }
+
+    void a_listener_behind_gets_the_newest_that_fit() {
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(exchange(alice, LOUD).value("ok").toBool());
+            now_ms_ += 300;
+        }
+        const QJsonObject got = exchange(bob, "");
+        const QList<qint64> ids = frame_ids(got);
+        // 6400 characters a frame: ten fit, the newest ten, in order.
+        QCOMPARE(ids, (QList<qint64>{21, 22, 23, 24, 25, 26, 27, 28, 29, 30}));
+        QVERIFY(QJsonDocument(got).toJson(QJsonDocument::Compact).size() < 131072);
+        QCOMPARE(frame_ids(exchange(bob, "", 28)), (QList<qint64>{29, 30}));
     }
 
     void seq_rules() {
