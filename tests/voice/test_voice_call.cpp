@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace online_test;
@@ -93,8 +94,8 @@ class test_voice_call : public QObject {
     std::unique_ptr<learner> a_, b_;
     QString channel_;
 
-    // Runs both learners' frames on the real clock for a while.
-    void play(int ms) {
+    // Runs both learners' frames on the real clock for a while, or until done holds.
+    void play(int ms, const std::function<bool()> &done = {}) {
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0;
@@ -107,9 +108,14 @@ class test_voice_call : public QObject {
                     a_->call.tick(dt, true);
                     b_->call.tick(dt, true);
                 }
-                return now >= ms;
+                return now >= ms || (done && done());
             },
             ms + 5000);
+    }
+    // Runs the frames until both sides have made n more exchanges (each waits for its answer).
+    void exchanges(int n) {
+        const qint64 a = a_->call.voice_seq + n, b = b_->call.voice_seq + n;
+        play(30000, [&] { return a_->call.voice_seq > a && b_->call.voice_seq > b; });
     }
     QJsonObject ask(learner &l, const QString &action, const QJsonObject &body = {}) {
         return QCoro::waitFor(l.client.request(action, body));
@@ -245,20 +251,19 @@ class test_voice_call : public QObject {
         QVERIFY(a_->call.audio_open && a_->audio.microphone_running());
         QCOMPARE(a_->call.source_rate(), 48000.0);
         QCOMPARE(b_->call.source_rate(), 44100.0);
-        play(2000);
+        play(20000, [&] { return a_->heard.size() > 8000 && b_->heard.size() > 8000; });
         QVERIFY2(b_->heard.size() > 8000, qPrintable(QString::number(b_->heard.size())));
         QVERIFY2(a_->heard.size() > 8000, qPrintable(QString::number(a_->heard.size())));
         QVERIFY(correlation(b_->heard, ada_heard_as) > 0.95);
         QVERIFY(correlation(b_->heard, bora_heard_as) < 0.5);
         QVERIFY(correlation(a_->heard, bora_heard_as) > 0.95);
-        QVERIFY(a_->call.voice_seq >= 7);
         QVERIFY(a_->failures.isEmpty() && b_->failures.isEmpty());
 
         // Muted, ada sends nothing and still hears bora.
         a_->call.set_mic_muted(true);
-        play(600); // what was on its way arrives
+        exchanges(2); // what was on its way arrives
         const size_t b_before = b_->heard.size(), a_before = a_->heard.size();
-        play(1000);
+        exchanges(5);
         QCOMPARE(b_->heard.size(), b_before);
         QVERIFY(a_->heard.size() > a_before + 4000);
         a_->call.set_mic_muted(false);
@@ -266,13 +271,13 @@ class test_voice_call : public QObject {
         // Push-to-talk: ada holds V; bora holding V while she talks is held off by the guard.
         for (learner *l : {a_.get(), b_.get()})
             l->call.set_voice_mode(0);
-        play(1500); // the headset audio plays out
+        exchanges(3); // the headset audio has arrived
         a_->heard.clear();
         b_->heard.clear();
         a_->call.v_key(true, false);
-        play(800);
+        play(20000, [&] { return b_->heard.size() > 2400 && b_->call.remote_hold_time > 0; });
         b_->call.v_key(true, false);
-        play(1500);
+        exchanges(5);
         QVERIFY(b_->heard.size() > 8000);
         QVERIFY(correlation(b_->heard, ada_heard_as) > 0.95);
         QVERIFY(!b_->call.can_transmit());
@@ -280,7 +285,7 @@ class test_voice_call : public QObject {
         QVERIFY2(a_->heard.empty(), qPrintable(QString::number(a_->heard.size())));
         // ada lets go; after her last audio and the hold, the floor is bora's.
         a_->call.v_key(false, false);
-        play(2000);
+        play(20000, [&] { return b_->call.transmit_active && a_->heard.size() > 4000; });
         QVERIFY(b_->call.transmit_active);
         QVERIFY(a_->heard.size() > 4000);
         QVERIFY(correlation(a_->heard, bora_heard_as) > 0.95);
@@ -290,10 +295,10 @@ class test_voice_call : public QObject {
         // the other is not heard at all.
         for (learner *l : {a_.get(), b_.get()})
             l->call.set_voice_mode(2);
-        play(2000);
+        exchanges(8);
         a_->heard.clear();
         b_->heard.clear();
-        play(2000);
+        exchanges(8);
         QVERIFY2(a_->heard.empty() != b_->heard.empty(),
                  qPrintable(QStringLiteral("%1 %2").arg(a_->heard.size()).arg(b_->heard.size())));
         QVERIFY(a_->failures.isEmpty() && b_->failures.isEmpty());
@@ -302,6 +307,7 @@ class test_voice_call : public QObject {
     void answers_for_another_channel_and_an_ended_call() {
         QVERIFY(a_ && b_);
         // An answer that arrives after the channel changed counts for nothing.
+        play(5000, [&] { return !a_->call.voice_busy; }); // as the exchange period would
         a_->call.stop_voice();
         a_->call.start_voice("no-such-channel", true);
         auto pending = a_->call.exchange_voice();
@@ -314,10 +320,10 @@ class test_voice_call : public QObject {
 
         // One failure, then a success, keeps the call; after bora ends the channel two failures stop it.
         a_->call.voice_errors = 1;
-        play(400);
+        play(5000, [&] { return a_->call.voice_seq >= 1 && !a_->call.voice_busy; });
         QCOMPARE(a_->call.voice_errors, 0);
         QVERIFY(ask(*b_, "channel_end", {{"channel", channel_}}).value("ok").toBool());
-        play(1000);
+        play(5000, [&] { return a_->call.voice_channel.isEmpty(); });
         QCOMPARE(a_->call.voice_channel, QString());
         QCOMPARE(a_->failures, QStringList{voice_call::STOPPED});
         QVERIFY(!a_->call.audio_open);

@@ -16,17 +16,25 @@ class test_voice_devices : public QObject {
     Q_OBJECT
     pulse_server server_; // before any audio is touched: points this process at its socket
 
-    // Frames of the game on the real clock.
-    static void frames(qt_voice_audio &audio, int ms) {
+    // Frames of the game on the real clock; with a capture buffer, what it took and its loudest sample.
+    static double frames(qt_voice_audio &audio, int ms, capture_source *capture = nullptr) {
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0;
+        double peak = 0;
         while (clock.elapsed() < ms) {
             QTest::qWait(10);
             const qint64 now = clock.elapsed();
             audio.tick(double(now - last) / 1000.0);
             last = now;
+            if (!capture) continue;
+            const int waiting = capture->get_frames_available();
+            if (waiting > int(std::lround(audio.mixing_rate() * 0.5)))
+                return -1; // more than the buffer keeps
+            for (const voice_pair &p : capture->get_buffer(waiting))
+                peak = std::max(peak, double(std::abs(p.left)));
         }
+        return peak;
     }
 
   private slots:
@@ -57,23 +65,17 @@ class test_voice_devices : public QObject {
         for (size_t i = 0; i < frame.size(); ++i)
             frame[i] = float(0.5 * std::sin(2 * std::numbers::pi * 1000 * double(i) / 8000));
         audio.push_speaker(frame);
-        frames(audio, 800);
+        // What the microphone takes is never more than the buffer's 0.5 s, and holds the tone.
+        const double peak = frames(audio, 800, buffer);
+        QVERIFY2(peak > 0.3, qPrintable(QString::number(peak)));
         const auto heard = test_support::listen(recording->samples(), pulse_server::rate, -30);
         QCOMPARE(heard.size(), 1);
         QVERIFY2(std::abs(heard[0].length - 0.3) < 0.05, qPrintable(QString::number(heard[0].length)));
         QVERIFY(std::abs(heard[0].level - 20 * std::log10(0.5 / std::sqrt(2.0))) < 2);
 
-        // What the microphone took stays within the buffer's 0.5 s and holds the tone.
-        const int waiting = buffer->get_frames_available();
-        QVERIFY2(waiting > 0 && waiting <= int(std::lround(audio.mixing_rate() * 0.5)),
-                 qPrintable(QString::number(waiting)));
-        double peak = 0;
-        for (const voice_pair &p : buffer->get_buffer(waiting))
-            peak = std::max(peak, double(std::abs(p.left)));
-        QVERIFY2(peak > 0.3, qPrintable(QString::number(peak)));
-
         // Turned down to -80 dB the speaker is not heard.
         audio.set_speaker_volume_db(-80);
+        frames(audio, 500); // the first frame has played out
         recording = server_.record();
         QVERIFY(recording->wait_ready());
         audio.push_speaker(frame);
