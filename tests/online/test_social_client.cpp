@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 #include <QSqlError>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace online_test;
 using test_support::service_process;
@@ -45,6 +47,64 @@ QList<qint64> ids_of(const QList<text_message> &messages) {
         out.append(m.id);
     return out;
 }
+
+// Stands between a client and the service and, when asked, loses the service's answer to the next
+// text sent: the service has stored the message, the client hears nothing and tries again.
+class lossy_relay : public QObject {
+  public:
+    explicit lossy_relay(quint16 service_port) : service_port_(service_port) {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    int lose_texts = 0; // answers to sends (requests with a nonce) still to lose
+    int lost = 0;
+
+  private:
+    // The whole message in buffer (headers and a Content-Length body), or -1 while it is not in yet.
+    static qsizetype message_end(const QByteArray &buffer) {
+        const qsizetype head = buffer.indexOf("\r\n\r\n");
+        if (head < 0) return -1;
+        qsizetype length = 0;
+        for (const QByteArray &line : buffer.left(head).split('\n'))
+            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        return buffer.size() >= head + 4 + length ? head + 4 + length : -1;
+    }
+    void read(QTcpSocket *s) {
+        QByteArray &buffer = buffers_[s];
+        buffer += s->readAll();
+        const qsizetype end = message_end(buffer);
+        if (end < 0) return;
+        QByteArray request = buffer.left(end);
+        buffer.remove(0, end);
+        // One request a connection to the service, so its answer ends with the connection.
+        const qsizetype first_line = request.indexOf("\r\n");
+        request.insert(first_line + 2, "Connection: close\r\n");
+        QTcpSocket upstream;
+        upstream.connectToHost(QHostAddress::LocalHost, service_port_);
+        if (!upstream.waitForConnected(5000)) return s->disconnectFromHost();
+        upstream.write(request);
+        QByteArray answer;
+        while (message_end(answer) < 0 && upstream.waitForReadyRead(10000))
+            answer += upstream.readAll();
+        if (lose_texts > 0 && request.contains("text_exchange") && request.contains("\"nonce\"")) {
+            --lose_texts;
+            ++lost;
+            s->abort();
+            return;
+        }
+        s->write(answer);
+    }
+
+    quint16 service_port_;
+    QTcpServer server_;
+    QHash<QTcpSocket *, QByteArray> buffers_;
+};
 
 } // namespace
 
@@ -214,6 +274,24 @@ class test_social_client : public QObject {
         QVERIFY(b->social.text_channel.isEmpty());
         QVERIFY(b->social.joined);
         QVERIFY(!wait(a->account.request(QStringLiteral("me"))).value("profile").toObject().contains("x"));
+    }
+
+    // A send whose answer is lost is sent again with the same nonce and stored once.
+    void a_lost_answer_is_sent_again_and_stored_once() {
+        std::unique_ptr<learner> a, b;
+        QVERIFY(pair_in_room(a, b, 2));
+        befriend(*a, *b, QStringLiteral("text"));
+        lossy_relay relay(service->port());
+        a->account.service_url = relay.origin() + QStringLiteral("/kelvano/api/index.php");
+        relay.lose_texts = 1;
+        const QJsonObject sent = wait(a->social.exchange_text(QStringLiteral("Bir kez")));
+        QCOMPARE(relay.lost, 1);
+        QVERIFY2(ok(sent), qPrintable(QJsonDocument(sent).toJson()));
+        QCOMPARE(a->social.messages.size(), 1);
+        QCOMPARE(sql("SELECT COUNT(*) FROM messages WHERE text = 'Bir kez'").toInt(), 1);
+        // Sent twice by the learner, it is two messages.
+        QVERIFY(ok(wait(a->social.exchange_text(QStringLiteral("Bir kez")))));
+        QCOMPARE(sql("SELECT COUNT(*) FROM messages WHERE text = 'Bir kez'").toInt(), 2);
     }
 
     void answers_after_leaving_are_dropped() {
