@@ -435,7 +435,7 @@ bool main::handle_key(QKeyEvent *event) {
     }
     const int digit = digit_at(event->key(), event->modifiers(),
                                key_position::current(event->nativeScanCode(), QGuiApplication::platformName(),
-                                                     platform::current()));
+                                                     platform::current(), event->text()));
     if (digit > 0 && active_tab == QLatin1String("conversation") && !typed_mode && !answered) {
         const QJsonArray choices = current_step().value(QStringLiteral("choices")).toArray();
         if (digit <= choices.size()) {

@@ -35,15 +35,22 @@ QString from_scan(quint32 scan, const QString &platform_name) {
     return QStringLiteral("Other");
 }
 
-QString current(quint32 native_scan_code, const QString &platform_name, const platform::host &host) {
+QString current(quint32 native_scan_code, const QString &platform_name, const platform::host &host,
+                const QString &text) {
     if (host.kind == platform::kind::web && host.web) {
         const QJsonValue code = host.web->page_variable(QString::fromLatin1(PAGE_KEY_CODE));
         return code.isString() ? code.toString() : QString();
     }
     if (host.kind == platform::kind::android && host.android && native_scan_code == 0) {
         bool failed = false;
-        const QVariant scan = host.android->call(QString::fromLatin1(ANDROID_CLASS),
-                                                 QString::fromLatin1(ANDROID_METHOD), {}, &failed);
+        const QList<uint> typed = text.toLower().toUcs4();
+        const bool printable = !typed.isEmpty() && typed.first() >= 0x20 && typed.first() != 0x7f;
+        const QVariant scan =
+            printable
+                ? host.android->call(QString::fromLatin1(ANDROID_CLASS),
+                                     QString::fromLatin1(ANDROID_BY_CHARACTER), {int(typed.first())}, &failed)
+                : host.android->call(QString::fromLatin1(ANDROID_CLASS), QString::fromLatin1(ANDROID_METHOD),
+                                     {}, &failed);
         return failed || !scan.isValid() ? QString() : from_scan(scan.toUInt(), QStringLiteral("android"));
     }
     return from_scan(native_scan_code, platform_name);

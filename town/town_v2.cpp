@@ -102,9 +102,9 @@ town_key physical_key(int qt_key, quint32 scan, const QString &platform) {
 }
 
 town_key physical_key(const QKeyEvent &event) {
-    return physical_key_at(
-        event.key(),
-        key_position::current(event.nativeScanCode(), QGuiApplication::platformName(), platform::current()));
+    return physical_key_at(event.key(),
+                           key_position::current(event.nativeScanCode(), QGuiApplication::platformName(),
+                                                 platform::current(), event.text()));
 }
 
 town_v2::town_v2(QObject *parent)
