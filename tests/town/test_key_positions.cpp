@@ -28,6 +28,14 @@ void run(town_v2 &town, double seconds) {
         town.tick(FRAME);
 }
 
+// A chapter 1 town with the player on the open square, started like the root starts it.
+void start(town_v2 &town) {
+    content::set_chapter(1);
+    town.seed(7);
+    town.player = {550, 710};
+    town.start();
+}
+
 // Restores the process's platform host when a test ends.
 struct host_scope {
     explicit host_scope(const platform::host &h) : before(platform::current()) { platform::set_current(h); }
@@ -145,11 +153,8 @@ class test_key_positions : public QObject {
         auto page = std::make_shared<fake_web_bridge>();
         web.web = page;
         host_scope scope(web);
-        content::set_chapter(1);
         town_v2 town;
-        town.seed(7);
-        town.player = {550, 710};
-        town.start();
+        start(town);
         auto deliver = [&](int i) {
             const QJsonArray r = seen.at(i).toArray();
             page->variables.insert(key_position::PAGE_KEY_CODE, r[2].toString());
@@ -182,11 +187,8 @@ class test_key_positions : public QObject {
         auto java = std::make_shared<recording_java>();
         android.android = java;
         host_scope scope(android);
-        content::set_chapter(1);
         town_v2 town;
-        town.seed(7);
-        town.player = {550, 710};
-        town.start();
+        start(town);
 
         java->record(17, u'z');
         java->record(30, u'q');
