@@ -659,7 +659,8 @@ void botanical(scene &s) {
     for (double x : {map.left() + 10, map.right() - 14})
         c.line(QPointF(x, map.bottom()), QPointF(x, k.bottom() - 6), QPen(QColor(0x6a, 0x4a, 0x30), 5),
                kind::building);
-    sign_board(c, QRectF(k.left() + 14, k.bottom() - 36, k.width() * 0.5 - 8, 28), s.name(0),
+    // On the hut's front below its window, above the hedge that borders the lawn.
+    sign_board(c, QRectF(k.left() + 14, k.bottom() - 62, k.width() * 0.5 - 8, 28), s.name(0),
                QColor(0x2f, 0x5a, 0x3a), QColor(0xf6, 0xea, 0xc0));
     // The glasshouse with its palms.
     const QRectF gh = s.venues[1].rect;
