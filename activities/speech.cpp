@@ -1,6 +1,8 @@
 // MP3 decoding with libmpg123; the sequence of lines, played through the audio output.
 #include "activities/speech.h"
 
+#include "activities/time_stretch.h"
+
 #include "content/language_catalog.h"
 #include "content/module_manager.h"
 #include "platform/resource_tree.h"
@@ -112,9 +114,14 @@ double speech::volume_for(double level) {
 }
 
 void speech::play_lines(const QStringList &paths) {
+    play_sequence(paths, slow_default_);
+}
+
+void speech::play_sequence(const QStringList &paths, bool slow) {
     stop();
     if (!enabled_) return;
     queue_ = paths;
+    slow_ = slow;
     advance();
 }
 
@@ -124,6 +131,10 @@ void speech::prompt_line(const QString &venue, int step) {
 
 void speech::replay(const QString &path) {
     play_lines({path});
+}
+
+void speech::replay_at(const QString &path, bool slow) {
+    play_sequence({path}, slow);
 }
 
 void speech::correct_exchange(const QString &venue, int step, int avatar) {
@@ -167,12 +178,13 @@ void speech::advance() {
         }
         bool ok = false;
         const QByteArray bytes = resource_tree::read(path, &ok);
-        const std::optional<pcm_audio> audio = ok ? decode_mp3(bytes) : std::nullopt;
+        std::optional<pcm_audio> audio = ok ? decode_mp3(bytes) : std::nullopt;
         if (!audio) {
             // A broken file ends the sequence like a missing one: the screen carries on.
             qWarning().noquote() << "Unreadable speech recording: " + path;
             return;
         }
+        if (slow_) audio = time_stretch(*audio, SLOW_TEMPO);
         // A line no output can play is not heard, so it neither counts nor holds anyone up.
         if (!output_->start(*audio, volume())) continue;
         play_counts_[path] += 1;

@@ -48,9 +48,17 @@ class speech : public QObject {
     double volume() const { return volume_for(level_); }
     static double volume_for(double level);
 
+    // Every sequence plays at the default speed (see slow_default) unless replay_at says otherwise.
     void play_lines(const QStringList &paths);
     void prompt_line(const QString &venue, int step);
     void replay(const QString &path);
+    // The one path, slowed to SLOW_TEMPO with its pitch kept, or at the recorded speed.
+    void replay_at(const QString &path, bool slow);
+    // Whether lines play slowed unless asked otherwise (the learner's setting).
+    bool slow_default() const { return slow_default_; }
+    void set_slow_default(bool value) { slow_default_ = value; }
+    // Whether the line playing now is slowed.
+    bool slow() const { return playing_ && slow_; }
     // The learner's answer in the avatar's voice, then the keeper's reply.
     void correct_exchange(const QString &venue, int step, int avatar);
     void stop();
@@ -70,10 +78,13 @@ class speech : public QObject {
 
   private:
     void advance();
+    void play_sequence(const QStringList &paths, bool slow);
 
     audio_output *output_;
     QStringList queue_;
     bool enabled_ = true;
+    bool slow_default_ = false;
+    bool slow_ = false;
     double level_ = 0.85;
     QMap<QString, int> play_counts_;
 
