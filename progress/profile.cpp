@@ -146,6 +146,8 @@ QJsonObject profile::to_json() {
     o.insert(QStringLiteral("avatar"), avatar);
     o.insert(QStringLiteral("speech_enabled"), speech_enabled);
     o.insert(QStringLiteral("speech_level"), speech_level);
+    o.insert(QStringLiteral("speech_slow"), speech_slow);
+    o.insert(QStringLiteral("text_size"), text_size);
     // The current pair's lists again at the top, for readers of the layout without per-pair records.
     for (const char *key : {"completed", "learned", "steps", "attempts", "rewarded", "legacy_points"})
         o.insert(QLatin1String(key), record.value(QLatin1String(key)));
@@ -231,6 +233,12 @@ bool profile::restore() {
     const QJsonValue level = top.value(QStringLiteral("speech_level"));
     speech_level = level.isDouble() ? std::clamp(level.toDouble(), 0.0, 1.0) : 0.85;
     if (std::isnan(speech_level)) speech_level = 0.85;
+    const QJsonValue slow = top.value(QStringLiteral("speech_slow"));
+    speech_slow = slow.isBool() && slow.toBool();
+    // Any other size than the three offered reads as the normal one.
+    const QJsonValue size = top.value(QStringLiteral("text_size"));
+    text_size =
+        size.isDouble() && (size.toDouble() == 125 || size.toDouble() == 150) ? int(size.toDouble()) : 100;
     const QJsonValue av = top.value(QStringLiteral("avatar"));
     avatar = av.isDouble() ? clamp_int(av.toDouble(), 0, 39) : 0;
 

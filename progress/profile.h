@@ -35,6 +35,10 @@ class profile {
     int avatar = 0;
     bool speech_enabled = true;
     double speech_level = 0.85;
+    // Lines play slowed (pitch kept) unless the learner asks for the recorded speed.
+    bool speech_slow = false;
+    // Interface text in per cent of its normal size: 100, 125 or 150.
+    int text_size = 100;
     int declared_age = 0;
     QString birth_date; // memory only
     int chapter = 1;

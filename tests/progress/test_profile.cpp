@@ -60,6 +60,8 @@ class test_profile : public QObject {
         p.avatar = 23;
         p.speech_enabled = false;
         p.speech_level = 0.4;
+        p.speech_slow = true;
+        p.text_size = 150;
         p.declared_age = 30;
         p.birth_date = "1996-01-01";
         p.answer_attempt("market", 0, true);
@@ -89,6 +91,8 @@ class test_profile : public QObject {
         QCOMPARE(q.avatar, 23);
         QCOMPARE(q.speech_enabled, false);
         QCOMPARE(q.speech_level, 0.4);
+        QCOMPARE(q.speech_slow, true);
+        QCOMPARE(q.text_size, 150);
         QCOMPARE(q.declared_age, 30);
         QCOMPARE(q.birth_date, QString()); // never written
         QCOMPARE(q.completed, p.completed);
@@ -145,6 +149,16 @@ class test_profile : public QObject {
         QTest::addRow("language de") << QByteArray(R"({"schema":1,"language":"de"})") << "language" << QVariant("tr");
         QTest::addRow("language missing") << QByteArray(R"({"schema":1})") << "language" << QVariant("en");
         QTest::addRow("speech off needs false") << QByteArray(R"({"schema":1,"speech_enabled":0})") << "speech_enabled" << QVariant(true);
+        QTest::addRow("text size 125")
+            << QByteArray(R"({"schema":1,"text_size":125})") << "text_size" << QVariant(125);
+        QTest::addRow("text size 130")
+            << QByteArray(R"({"schema":1,"text_size":130})") << "text_size" << QVariant(100);
+        QTest::addRow("text size text")
+            << QByteArray(R"({"schema":1,"text_size":"150"})") << "text_size" << QVariant(100);
+        QTest::addRow("slow needs true")
+            << QByteArray(R"({"schema":1,"speech_slow":1})") << "speech_slow" << QVariant(false);
+        QTest::addRow("slow on") << QByteArray(R"({"schema":1,"speech_slow":true})") << "speech_slow"
+                                 << QVariant(true);
         QTest::addRow("chapter text") << QByteArray(R"({"schema":1,"chapter":"3"})") << "chapter" << QVariant(1);
         QTest::addRow("unlock needs true") << QByteArray(R"({"schema":1,"chapter2_unlocked":1,"chapter":2})") << "chapter" << QVariant(1);
     }
@@ -162,6 +176,10 @@ class test_profile : public QObject {
         else if (field == "language") actual = p.language;
         else if (field == "speech_enabled") actual = p.speech_enabled;
         else if (field == "chapter") actual = p.chapter;
+        else if (field == "text_size")
+            actual = p.text_size;
+        else if (field == "speech_slow")
+            actual = p.speech_slow;
         QCOMPARE(actual, expected);
     }
 
