@@ -4,6 +4,7 @@
 #include "activities/speech.h"
 #include "content/content.h"
 #include "town/garden_gate.h"
+#include "ui/accessible.h"
 #include "ui/app_host.h"
 #include "ui/ui_font.h"
 #include "ui/wrap_button.h"
@@ -29,6 +30,7 @@ QPushButton *object_button(app_host &app, const discovery::inspect_object &o) {
     b->setObjectName(u"object_"_s + o.id);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(app.t(u"İncele"_s, u"Inspect"_s));
+    accessible::name(b, app.language() == u"en"_s ? o.name_en : o.name_tr, app.t(u"İncele"_s, u"Inspect"_s));
     b->setFlat(true);
     b->setStyleSheet(
         u"QPushButton { border: 2px solid #e8bc62; border-radius: 0px; padding: 0px; "

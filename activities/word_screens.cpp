@@ -57,6 +57,7 @@ void add_word_reset(app_host &app) {
         u"Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime oyununda yeniden karşınıza çıkacaktır. Kazanılan puanlar korunur; aynı kelimeler yeniden puan vermez."_s,
         u"Resetting practice brings mastered words back into the word game. Earned points are kept; the same words do not award points again."_s);
     QPushButton *why = app.button(u"?"_s, [&app, notice] { app.notify(notice); });
+    why->setAccessibleName(app.t(u"Sıfırlama ne yapar?"_s, u"What does resetting do?"_s));
     why->setToolTip(app.t(
         u"Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime oyununda yeniden karşınıza çıkacaktır. Puanlar korunur, aynı kelime yeniden puan kazandırmaz."_s,
         u"Resetting practice brings previously mastered words back into the word game. Points are kept; the same word cannot earn points again."_s));

@@ -75,6 +75,7 @@ class main : public app_host {
     QPointer<QPushButton> conversation_back;
     struct listen_entry {
         QPointer<QPushButton> button;
+        QPointer<QPushButton> twin; // the same line at the other speed
         QString path;
         QString title;
     };
@@ -92,7 +93,7 @@ class main : public app_host {
     // The bubble is placed in the `ui` layer but left hidden: show it once its content is in.
     std::pair<bubble *, QVBoxLayout *> make_bubble(QPointF position, double width, QPointF target,
                                                    bool learner);
-    QPushButton *listen_button(const QString &path, const QString &title = QString()) override;
+    QWidget *listen_button(const QString &path, const QString &title = QString()) override;
     void refresh_listen_buttons();
 
     // The lesson step shown now ({} when the course has none).
@@ -111,6 +112,12 @@ class main : public app_host {
     // --- Input and frame ---
     // The root's own keys, seen before the interface's widgets; true when the key is consumed.
     bool handle_key(QKeyEvent *event);
+    // Where Tab goes: the open overlay's controls, or else the shown screen's (panel, bubbles),
+    // then the frame's, then the town.
+    QList<QWidget *> tab_chain() const;
+    // After a screen is drawn: the town takes the keys in the town view, a new panel's first control
+    // otherwise (unless the focus is already on the shown screen).
+    void settle_focus();
     // 1, 2 or 3 for the number row's first three keys by position (0 for anything else).
     static int digit_key(int key, Qt::KeyboardModifiers modifiers, quint32 scan_code,
                          const QString &platform);
@@ -165,6 +172,9 @@ class main : public app_host {
     virtual void render_tab_content(const QString &tab);
 
   protected:
+    bool focusNextPrevChild(bool next) override;
+    // The town's widget, which takes the walking keys (none before it exists).
+    virtual QWidget *town_focus() const { return nullptr; }
     // Attachment points for the parts of the frame that other components bring.
     virtual void build_online_row();
     virtual void add_quest_button(const QString &quest, int state);
@@ -198,18 +208,30 @@ class main : public app_host {
 
     void set_speech_enabled(bool on);
     void set_speech_level(double level);
+    void set_speech_slow(bool on);
 
+  public:
+    // The profile's text size on the interface font and the theme (the frame is rebuilt by whoever
+    // changes it).
+    void apply_text_size();
+    void set_text_size(int percent);
+
+  protected:
     void set_feedback(const QString &text, const QColor &colour);
+    // The conversation's back button at the frame's top left, below the brand.
+    void place_back(QPushButton *back);
     void show_points(double value);
     void clear_conversation_widgets();
 
   private:
-    void build_menu();
+    // The menu row at the frame's top right; returns where it went.
+    QRect build_menu();
     void render_keeper_bubble(const QJsonObject &step, QPointF position, double width);
     void render_learner_bubble(const QJsonObject &step, QPointF position, double width);
     QString glossary_html(const QString &line) const;
     void set_language(const QString &code);
 
+    int brand_bottom_ = 99;
     double count_from_ = 0;
     double count_to_ = -1;
     double count_elapsed_ = 0;

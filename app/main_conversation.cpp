@@ -8,6 +8,7 @@
 #include "content/language_catalog.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
+#include "ui/accessible.h"
 #include "ui/focus.h"
 #include "ui/ui_font.h"
 #include "ui/wrap_button.h"
@@ -110,6 +111,15 @@ std::pair<bubble *, QVBoxLayout *> main::make_bubble(QPointF position, double wi
     const QColor fill = learner ? QColor(0xe7, 0xee, 0xe4) : QColor(0xf9, 0xf6, 0xed);
     const QColor edge(0xba, 0xad, 0x8b);
     auto *b = new bubble(make_style(fill, 17, edge));
+    // A reader meets the bubble by its speaker.
+    QString speaker = t(QStringLiteral("Sen"), QStringLiteral("You"));
+    if (!learner)
+        speaker = active_tab == QLatin1String("street_chat")
+                      ? t(QStringLiteral("Mahalle sakini"), QStringLiteral("Neighbour"))
+                      : content::venue(current_venue).person;
+    accessible::name(
+        b, speaker.isEmpty() ? t(QStringLiteral("Konuşma"), QStringLiteral("Conversation")) : speaker,
+        t(QStringLiteral("Konuşma balonu"), QStringLiteral("Speech bubble")));
     b->color = fill;
     b->edge = edge;
     b->content()->setSpacing(10);
@@ -157,7 +167,16 @@ void main::render_conversation() {
     auto *back = button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
                         [this] { show_tab(QStringLiteral("quests")); });
     conversation_back = back;
+    place_back(back);
+}
+
+void main::place_back(QPushButton *back) {
     fixed(back, {24, 115}, {230, 45});
+    // Larger text: as wide as its caption, and below the grown brand panel.
+    const QSize size = ui_font::scale() > 1
+                           ? (back->ensurePolished(), back->sizeHint().expandedTo(QSize(230, 45)))
+                           : QSize(230, 45);
+    back->setGeometry(24, std::max(115, brand_bottom_ + 12), size.width(), size.height());
 }
 
 void main::render_keeper_bubble(const QJsonObject &step, QPointF position, double width) {
@@ -181,13 +200,16 @@ void main::render_keeper_bubble(const QJsonObject &step, QPointF position, doubl
     line->setFont(ui_font::sized(chapter == 4 ? 23 : 25));
     line->setMinimumHeight(chapter == 4 ? 50 : 66);
     line->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(INK.name()));
-    line->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Tab reaches the underlined words too, and Enter opens the one in focus.
+    line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     line->setOpenExternalLinks(false);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(line, &QLabel::linkActivated, this, [this](const QString &href) {
         if (href.startsWith(WORD_LINK))
             learn(QUrl::fromPercentEncoding(href.mid(WORD_LINK.size()).toLatin1()));
     });
+    // The plain words, without the links' markup.
+    line->setAccessibleName(answered ? text("reply") : s);
     speech_label = line;
     list->addWidget(line);
 
@@ -200,7 +222,7 @@ void main::render_keeper_bubble(const QJsonObject &step, QPointF position, doubl
     auto *meaning_button = button(t(QStringLiteral("İngilizcesi"), QStringLiteral("Meaning")), [this] {
         if (translation) translation->setVisible(!translation->isVisible());
     });
-    QPushButton *listen = listen_button(
+    QWidget *listen = listen_button(
         language_catalog::recording(profile->learning_language, current_venue, stage, shown_kind));
     auto *row = new QWidget;
     auto *row_box = new QHBoxLayout(row);
@@ -299,6 +321,8 @@ void main::render_learner_bubble(const QJsonObject &step, QPointF position, doub
             }));
     } else {
         auto *input = new QLineEdit;
+        accessible::name(input, t(QStringLiteral("Türkçe cevabın"), QStringLiteral("Your Turkish reply")),
+                         t(QStringLiteral("Enter gönderir"), QStringLiteral("Enter sends it")));
         input->setMinimumHeight(50);
         input->setMaxLength(180);
         input->setPlaceholderText(
@@ -328,6 +352,7 @@ void main::render_learner_bubble(const QJsonObject &step, QPointF position, doub
 void main::set_feedback(const QString &text, const QColor &colour) {
     if (!feedback) return;
     feedback->setText(text);
+    accessible::announce(feedback);
     feedback->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css_colour(colour)));
 }
 
@@ -485,14 +510,40 @@ void main::learn(const QString &word) {
     notify(text);
 }
 
-QPushButton *main::listen_button(const QString &path, const QString &title) {
+QWidget *main::listen_button(const QString &path, const QString &title) {
     const QString caption = title.isEmpty() ? t(QStringLiteral("Dinle"), QStringLiteral("Listen")) : title;
     QPushButton *b = button(caption, [this, path] {
         if (voice) voice->replay(path);
     });
-    listen_buttons.append({b, path, caption});
+    b->setAccessibleName(caption);
+    const bool slow_default = profile && profile->speech_slow;
+    // A short caption, so the row still fits a bubble at large text; the name says it in words.
+    QPushButton *twin = button(slow_default ? QStringLiteral("1×") : QStringLiteral("🐢"), [this, path] {
+        if (voice) voice->replay_at(path, !voice->slow_default());
+    });
+    twin->setToolTip(slow_default
+                         ? t(QStringLiteral("Normal hızda dinle"), QStringLiteral("Listen at normal speed"))
+                         : t(QStringLiteral("Yavaş dinle"), QStringLiteral("Listen slowly")));
+    if (slow_default) {
+        b->setAccessibleDescription(
+            t(QStringLiteral("Kaydı yavaş çalar"), QStringLiteral("Plays the recording slowly")));
+        twin->setAccessibleName(caption +
+                                t(QStringLiteral(", normal hızda"), QStringLiteral(", at normal speed")));
+    } else {
+        twin->setAccessibleName(caption + t(QStringLiteral(", yavaş"), QStringLiteral(", slowly")));
+        twin->setAccessibleDescription(
+            t(QStringLiteral("Aynı kaydı %70 hızda, aynı ses perdesinde çalar"),
+              QStringLiteral("Plays the same recording at 70% speed, same pitch")));
+    }
+    auto *row = new QWidget;
+    auto *box = new QHBoxLayout(row);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(6);
+    box->addWidget(b);
+    box->addWidget(twin);
+    listen_buttons.append({b, twin, path, caption});
     refresh_listen_buttons();
-    return b;
+    return row;
 }
 
 void main::refresh_listen_buttons() {

@@ -12,6 +12,8 @@
 #include "platform/key_position.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
+#include "ui/accessible.h"
+#include "ui/focus.h"
 #include "ui/interface_layer.h"
 #include "ui/ui_font.h"
 
@@ -26,6 +28,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +37,15 @@ namespace {
 const QStringList DRAWN_TABS = {QStringLiteral("quests"), QStringLiteral("tasks"), QStringLiteral("profile"),
                                 QStringLiteral("conversation"), QStringLiteral("destinations"),
                                 QStringLiteral("street_chat")};
+
+constexpr const char *FRAME = "kelvano_frame";
+
+// A frame box at its normal size, or grown to its content when the learner chose larger text.
+QSize grown(QWidget *box, QSize normal) {
+    if (ui_font::scale() <= 1) return normal;
+    box->ensurePolished();
+    return box->sizeHint().expandedTo(normal);
+}
 
 QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
     auto *row = new QWidget;
@@ -107,7 +119,13 @@ void main::build_ui() {
                                  QLocale(QLocale::Turkish).toUpper(content::name_for(n)) +
                                  QStringLiteral(" · ") + content::shown_number(n, language());
     brand_box->addWidget(label(chapter_line, 12, QColor(0xcc, 0xb9, 0x8e)));
+    // Larger text makes the frame's boxes grow to their content instead of cutting it (the sizes
+    // are known once the theme has been applied).
     fixed(brand, {24, 20}, {265, 79});
+    const QSize brand_size = grown(brand, {265, 79});
+    brand->resize(brand_size);
+    brand_bottom_ = 20 + brand_size.height();
+    const double status_x = std::max(315, 24 + brand_size.width() + 26);
 
     // Status line
     panel *status = dark_panel();
@@ -115,9 +133,23 @@ void main::build_ui() {
     status_box->setContentsMargins(0, 0, 0, 0);
     stats = label(QString(), 16, QColor(0xf7, 0xef, 0xd9));
     status_box->addWidget(stats);
-    fixed(status, {315, 20}, {650, 48});
-
-    build_menu();
+    const QRect menu_box = build_menu();
+    fixed(status, {status_x, 20}, {650, 48});
+    status->ensurePolished();
+    // Wider than 650 only when the line (with a four-digit score) would be cut, never into the menu.
+    const QString widest =
+        t(QStringLiteral("4 / 4 sohbet   ·   9999 puan   ·   999 öğrenilen kelime"),
+          QStringLiteral("4 / 4 conversations   ·   9999 points   ·   999 mastered words"));
+    const QFontMetrics status_metrics(stats->font());
+    const int status_room = menu_box.left() - 26 - int(status_x);
+    const int status_needs = status_metrics.horizontalAdvance(widest) + 32;
+    int status_height = std::max(48, status_metrics.height() + 26);
+    if (status_needs > status_room) {
+        // Too long for one line beside the menu: two.
+        stats->setWordWrap(true);
+        status_height = 2 * status_metrics.lineSpacing() + 34;
+    }
+    status->resize(std::clamp(status_needs, std::min(650, status_room), status_room), status_height);
 
     // Notice line: the panel is only 42 high, so its text gets the room of the vertical margin.
     panel *notice = dark_panel();
@@ -125,8 +157,12 @@ void main::build_ui() {
     auto *notice_box = new QVBoxLayout(notice);
     notice_box->setContentsMargins(0, 0, 0, 0);
     toast = paragraph(QString(), 16, QColor(0xf0, 0xe8, 0xd5));
+    toast->setObjectName(QStringLiteral("notice"));
+    toast->setAccessibleDescription(t(QStringLiteral("Bildirim"), QStringLiteral("Notice")));
     notice_box->addWidget(toast);
-    fixed(notice, {24, 838}, {1000, 42});
+    // Larger text gets room for two lines of a notice; the box grows upward from the bottom edge.
+    const int notice_height = ui_font::scale() > 1 ? 2 * QFontMetrics(toast->font()).lineSpacing() + 24 : 42;
+    fixed(notice, {24, 880.0 - notice_height}, {1000, double(notice_height)});
 
     // The light label keeps a dark backing of its own: some floors (the hairdresser's) are white.
     QLabel *version = label(QString::fromLatin1(kelvano_config::version) + QStringLiteral(" · ") +
@@ -144,12 +180,15 @@ void main::build_ui() {
     toast->setText(build_hint());
     refresh_stats();
     build_online_row();
+    // Everything placed so far is the frame; Tab visits it after the shown screen.
+    for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->setProperty(FRAME, true);
     render_side();
 }
 
 void main::build_online_row() {}
 
-void main::build_menu() {
+QRect main::build_menu() {
     auto *menu = row_of({button(t(QStringLiteral("Görevler"), QStringLiteral("Tasks")),
                                 [this] { show_tab(QStringLiteral("tasks")); }),
                          button(t(QStringLiteral("Kelimeler"), QStringLiteral("Words")),
@@ -158,7 +197,13 @@ void main::build_menu() {
                                 [this] { show_tab(QStringLiteral("profile")); }),
                          button(QStringLiteral("×"), [this] { exit_game(); })},
                         8);
+    if (auto *quit = menu->findChildren<QPushButton *>().value(3))
+        accessible::name(quit, t(QStringLiteral("Oyundan çık"), QStringLiteral("Quit the game")));
     fixed(menu, {1135, 20}, {440, 48});
+    const QSize size = grown(menu, {440, 48});
+    const QRect box(QPoint(1575 - size.width(), 20), size);
+    menu->setGeometry(box);
+    return box;
 }
 
 void main::clear_conversation_widgets() {
@@ -285,11 +330,15 @@ void main::render_tasks() {
         side->addWidget(label((done ? QStringLiteral("✓  ") : QStringLiteral("○  ")) + v.name, 23));
         side->addWidget(paragraph(v.task(language()), 18));
         const QString id = v.id;
-        side->addWidget(
+        QPushButton *walk =
             button(t(QStringLiteral("Yürü ve konuş →"), QStringLiteral("Walk & talk →")), [this, id] {
                 show_tab(QStringLiteral("quests"));
                 town_walk_to_venue(id);
-            }));
+            });
+        // Every venue has one: a reader hears which.
+        walk->setAccessibleName(
+            t(QStringLiteral("Yürü ve konuş: %1"), QStringLiteral("Walk & talk: %1")).arg(v.name));
+        side->addWidget(walk);
     }
     side->addWidget(paragraph(
         t(QStringLiteral("İlk denemede doğru cevap: +10 puan. Sonraki denemeler ve tekrarlar puan vermez."),
@@ -342,7 +391,44 @@ void main::render_settings() {
     slider->setMinimumHeight(32);
     slider->setValue(int(std::lround(profile->speech_level * 20)));
     connect(slider, &QSlider::valueChanged, this, [this](int v) { set_speech_level(v * 0.05); });
+    slider->setAccessibleName(t(QStringLiteral("Konuşma ses seviyesi"), QStringLiteral("Speech volume")));
     side->addWidget(slider);
+    auto *slow_switch = new QCheckBox(
+        t(QStringLiteral("🐢 Yavaş dinleme varsayılan olsun"), QStringLiteral("🐢 Slow replay by default")));
+    slow_switch->setCursor(Qt::PointingHandCursor);
+    slow_switch->setAccessibleName(
+        t(QStringLiteral("Yavaş dinleme varsayılan olsun"), QStringLiteral("Slow replay by default")));
+    slow_switch->setAccessibleDescription(t(QStringLiteral("Kayıtlar %70 hızda, aynı ses perdesinde çalar"),
+                                            QStringLiteral("Recordings play at 70% speed, same pitch")));
+    slow_switch->setChecked(profile->speech_slow);
+    connect(slow_switch, &QCheckBox::toggled, this, [this](bool on) { set_speech_slow(on); });
+    side->addWidget(slow_switch);
+
+    side->addWidget(label(t(QStringLiteral("Yazı boyutu"), QStringLiteral("Text size")), 18));
+    QList<QWidget *> sizes;
+    for (const int percent : {100, 125, 150}) {
+        QPushButton *b = button(
+            QStringLiteral("%1%").arg(percent), [this, percent] { set_text_size(percent); },
+            percent == profile->text_size);
+        b->setAccessibleName(
+            t(QStringLiteral("Yazı boyutu %%1"), QStringLiteral("Text size %1%")).arg(percent));
+        sizes.append(b);
+    }
+    side->addWidget(row_of(sizes, 8));
+}
+
+void main::apply_text_size() {
+    ui_font::set_scale((profile ? profile->text_size : 100) / 100.0);
+    setStyleSheet(make_theme(RAISED_FONT_SIZE));
+    setFont(ui_font::sized(RAISED_FONT_SIZE));
+}
+
+void main::set_text_size(int percent) {
+    if (percent != 100 && percent != 125 && percent != 150) return;
+    profile->text_size = percent;
+    persist();
+    apply_text_size();
+    build_ui();
 }
 
 void main::add_update_button() {}
@@ -355,7 +441,10 @@ void main::set_language(const QString &code) {
 }
 
 void main::notify(const QString &message) {
-    if (toast) toast->setText(message);
+    if (toast) {
+        toast->setText(message);
+        accessible::announce(toast);
+    }
     toast_time = 12;
 }
 
@@ -416,8 +505,62 @@ void main::tick_frame(double dt) {
     if (ui) ui->update();
 }
 
+QList<QWidget *> main::tab_chain() const {
+    for (QWidget *overlay : {age_overlay.data(), avatar_overlay.data()})
+        if (overlay && overlay->isVisible()) return focus::tab_chain({overlay});
+    QList<QWidget *> screen, frame;
+    if (ui)
+        for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            (w->property(FRAME).toBool() ? frame : screen).append(w);
+    // Screens by where they stand: the keeper's bubble above the learner's, a panel's list top down.
+    auto reading = [](const QWidget *a, const QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    };
+    std::stable_sort(screen.begin(), screen.end(), reading);
+    std::stable_sort(frame.begin(), frame.end(), reading);
+    QList<QWidget *> chain = focus::tab_chain(screen) + focus::tab_chain(frame);
+    if (QWidget *town = town_focus(); town && town->isVisible() && !input_blocked()) chain.append(town);
+    return chain;
+}
+
+bool main::focusNextPrevChild(bool next) {
+    return focus::move(tab_chain(), next) || app_host::focusNextPrevChild(next);
+}
+
+void main::settle_focus() {
+    if (!ui || input_blocked() || (age_overlay && age_overlay->isVisible()) ||
+        (avatar_overlay && avatar_overlay->isVisible()))
+        return;
+    if (active_tab == QLatin1String("quests")) {
+        if (QWidget *town = town_focus()) town->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    auto on_screen = [this](const QWidget *w) {
+        if (!w || !w->isVisible() || !ui->isAncestorOf(w)) return false;
+        for (const QWidget *p = w; p && p != ui; p = p->parentWidget())
+            if (p->property(FRAME).toBool()) return false;
+        return true;
+    };
+    // The conversation may have put the focus on its next button already.
+    if (on_screen(focusWidget())) return;
+    const QList<QWidget *> chain = tab_chain();
+    if (!chain.isEmpty() && on_screen(chain.first())) chain.first()->setFocus(Qt::TabFocusReason);
+}
+
 bool main::handle_key(QKeyEvent *event) {
     if (event->isAutoRepeat() || input_blocked()) return false;
+    QWidget *focused = focusWidget();
+    // Up and Down walk a shown panel's list the way Tab does; in the town view they walk the learner.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+        active_tab != QLatin1String("quests") && !event->modifiers() &&
+        qobject_cast<QAbstractButton *>(focused))
+        return focus::move(tab_chain(), event->key() == Qt::Key_Down);
+    // Enter presses a focused switch as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        qobject_cast<QCheckBox *>(focused)) {
+        static_cast<QCheckBox *>(focused)->click();
+        return true;
+    }
     if (event->key() == Qt::Key_Escape) {
         if (active_tab != QLatin1String("quests")) show_tab(QStringLiteral("quests"));
         return true;
@@ -427,7 +570,9 @@ bool main::handle_key(QKeyEvent *event) {
         return true;
     }
     // Enter presses the shown "Continue →" or "Complete task →", as the ring on it promises.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+    // A button that has the focus keeps its own Enter.
+    const bool other_button = qobject_cast<QAbstractButton *>(focused) && focused != next_button.data();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !other_button &&
         active_tab == QLatin1String("conversation") && next_button && next_button->isVisible() &&
         next_button->isEnabled()) {
         next_button->click();

@@ -8,6 +8,7 @@
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "town/town_v2.h"
+#include "ui/accessible.h"
 #include "ui/interface_layer.h"
 
 #include <QLabel>
@@ -91,6 +92,7 @@ void main_v2::inspect_discovery(const QString &object_id) {
                   u"That is another option. Find the object or route in the Turkish clue; you can try again."_s));
             quest.discovery_feedback->setStyleSheet(
                 u"color: %1; background: transparent;"_s.arg(css_colour(ANSWER_ERROR_ON_DARK)));
+            accessible::announce(quest.discovery_feedback);
         }
         return;
     default:
@@ -117,10 +119,12 @@ void main_v2::inspect_discovery(const QString &object_id) {
     case discovery::pick_outcome::not_completable:
         // A later chapter's quest that the course left without a kind: the learner is told that
         // the pick was right, and that nothing more can happen here.
-        if (quest.discovery_feedback)
+        if (quest.discovery_feedback) {
             quest.discovery_feedback->setText(
                 t(u"Doğru seçim, ancak bu görev şu anda tamamlanamıyor."_s,
                   u"That is the right one, but this quest cannot be completed right now."_s));
+            accessible::announce(quest.discovery_feedback);
+        }
         break;
     default:
         break;
@@ -190,4 +194,5 @@ void main_v2::render_side() {
     discovery_ui::clear(quest);
     main::render_side();
     if (active_tab == QLatin1String("discovery")) discovery_ui::render(*this, quest);
+    settle_focus();
 }

@@ -73,6 +73,14 @@ void main::set_speech_level(double level) {
     persist();
 }
 
+void main::set_speech_slow(bool on) {
+    profile->speech_slow = on;
+    if (voice) voice->set_slow_default(on);
+    persist();
+    // The listen buttons' twins change speed and caption.
+    render_side();
+}
+
 void main::set_town_locked(bool locked) {
     if (town) town->locked = locked;
 }

@@ -255,7 +255,7 @@ void main::render_street_chat() {
     auto *back = button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
                         [this] { show_tab(QStringLiteral("quests")); });
     conversation_back = back;
-    fixed(back, {24, 115}, {230, 45});
+    place_back(back);
 }
 
 void main::layout_street_bubbles() {

@@ -93,13 +93,13 @@ void main_v2::start() {
     online->setup(opts, how);
     if (startup::wants_updater(host_, opts)) updates = new main_updater(*this, host_);
 
-    setStyleSheet(make_theme(RAISED_FONT_SIZE));
-    setFont(ui_font::sized(RAISED_FONT_SIZE));
+    apply_text_size();
 
     voice = new speech(sound_output, this);
     voice->set_enabled(profile->speech_enabled);
     voice->learning_language = profile->learning_language;
     voice->set_level(profile->speech_level);
+    voice->set_slow_default(profile->speech_slow);
     connect(voice, &speech::line_finished, this, [this] {
         if (next_button) next_button->setEnabled(true);
     });
@@ -224,6 +224,10 @@ bool main_v2::takes_key(const QWidget *focus, const QKeyEvent &key) {
     }
 }
 
+QWidget *main_v2::town_focus() const {
+    return canvas_;
+}
+
 bool main_v2::eventFilter(QObject *watched, QEvent *event) {
     if (watched != view_) return main::eventFilter(watched, event);
     switch (event->type()) {
@@ -231,14 +235,26 @@ bool main_v2::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyRelease: {
         if (module_missing) return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Tab goes to the focused control itself, so the screen's own order (the gate's, a label's
+        // links, the root's chain) decides; the scene would walk Qt's creation order instead.
+        if (event->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (QWidget *focused = focusWidget())
+                QCoreApplication::sendEvent(focused, event);
+            else
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && handle_key(key)) return true;
         // The age gate's pickers and button take every key while it is open.
         if (!town || age_required) return false;
         // Letters typed into a text field are not steps or talk, nor are arrows for a focused slider.
         if (event->type() == QEvent::KeyPress && takes_key(focusWidget(), *key)) return false;
         const bool taken = town->key_event(*key);
-        // The town hears each key once, whether or not its widget has the focus.
-        return taken || focusWidget() == canvas_;
+        // The town hears each key once, whether or not its widget has the focus; Tab still leaves it.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        return taken || (focusWidget() == canvas_ && !tab);
     }
     case QEvent::FocusOut:
     case QEvent::WindowDeactivate:
@@ -327,6 +343,7 @@ void main_v2::show_avatar_picker(bool can_cancel) {
 }
 void main_v2::close_avatar_picker() {
     avatar_picker::close_avatar_picker(*this);
+    settle_focus();
 }
 void main_v2::choose_avatar(int id) {
     avatar_picker::choose_avatar(*this, id, online);

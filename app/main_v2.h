@@ -127,6 +127,7 @@ class main_v2 : public main {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QWidget *town_focus() const override;
     void forget_discovery_walk() override; // app/main_travel.cpp
     void add_quest_button(const QString &id, int state) override;
     void add_keeper_buttons(QVBoxLayout *list) override;

@@ -7,6 +7,7 @@
 #include "activities/word_screens.h"
 #include "content/content.h"
 #include "online/account_screen.h"
+#include "ui/accessible.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -82,6 +83,7 @@ void main_v2::answer_word(const QString &choice) {
         word.word_feedback->setText(word_game::feedback(r, asked.meaning, language()));
         word.word_feedback->setStyleSheet(
             u"color: %1; background: transparent;"_s.arg(css_colour(r.correct ? INK : ANSWER_ERROR)));
+        accessible::announce(word.word_feedback);
     }
 }
 

@@ -147,6 +147,15 @@ bool platform_probe::run(const step &s) {
         held_key_ = words[0];
         waiting_ = words[1].toDouble();
         return false;
+    } else if (s.verb == QLatin1String("tab_to")) {
+        int presses = 0;
+        while (!focused_text().contains(s.argument) && presses < probe_script::MAX_TABS) {
+            press_key(QStringLiteral("Tab"), true, true);
+            ++presses;
+        }
+        if (!focused_text().contains(s.argument))
+            fail(s, QStringLiteral("Tab never reached it; in focus: \"%1\"; on screen: %2")
+                        .arg(focused_text(), screen_summary()));
     } else if (s.verb == QLatin1String("type")) {
         type_text(s.argument);
     } else if (s.verb == QLatin1String("wait")) {
@@ -279,6 +288,17 @@ void platform_probe::type_text(const QString &text) {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(view, &release);
     }
+}
+
+QString platform_probe::focused_text() const {
+    const QWidget *w = host_.focusWidget();
+    if (!w) return {};
+    QString out = w->accessibleName();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        out += QLatin1Char('\n') + shown_caption(b);
+    else if (const auto *l = qobject_cast<const QLabel *>(w))
+        out += QLatin1Char('\n') + l->text();
+    return out;
 }
 
 QString platform_probe::screen_summary() const {

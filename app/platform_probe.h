@@ -7,6 +7,8 @@
 //   click_walker N       left click on street walker N (4 or 5) where it is now
 //   key NAME             press and release a key ("Escape", "E", "Return", "2", ...)
 //   hold NAME SECONDS    hold a key down for a while
+//   tab_to TEXT          press Tab until the control in focus shows or is named TEXT (a key step:
+//                        the learner's own way through a panel without a mouse)
 //   type TEXT            type text into whatever has the keyboard focus
 //   wait SECONDS         let the game run for that long
 //   tick FRAMES          let the game run that many frames
@@ -75,6 +77,8 @@ class platform_probe : public QObject {
     void click(QPointF canvas_point);
     void press_key(const QString &name, bool down, bool up);
     void type_text(const QString &text);
+    // The caption, text or accessible name of the control that has the keyboard focus.
+    QString focused_text() const;
 
   signals:
     // ok is false when a step failed or when the result file could not be written.

@@ -14,7 +14,7 @@ const QStringList VERBS = {
     QStringLiteral("tick"),           QStringLiteral("screenshot"), QStringLiteral("expect_text"),
     QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit"),
     QStringLiteral("click_walker"),   QStringLiteral("sign_in"),    QStringLiteral("wait_signed_in"),
-    QStringLiteral("wait_synced")};
+    QStringLiteral("wait_synced"),    QStringLiteral("tab_to")};
 
 // "1.5" and "2" as numbers; nothing for anything else, infinities and NaN included.
 std::optional<double> number(const QString &text) {

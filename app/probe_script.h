@@ -17,6 +17,8 @@ struct step {
 // QA run always ends.
 inline constexpr double MAX_SECONDS = 3600;
 inline constexpr int MAX_FRAMES = 216000;
+// Most Tab presses a tab_to step makes before it gives up.
+inline constexpr int MAX_TABS = 80;
 
 // Parses a script; a line that is no known step is an error naming its line.
 QList<step> parse(const QString &script, QStringList *errors = nullptr);

@@ -3,6 +3,7 @@
 
 #include "progress/birth_date.h"
 #include "progress/profile_service.h"
+#include "ui/accessible.h"
 #include "ui/app_host.h"
 #include "ui/focus.h"
 #include "ui/grid_picker.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +25,10 @@ constexpr int MAX_AGE = 120;
 // The lists open as grids on the overlay, every entry in sight: days as a week of seven columns,
 // months three by four, years ten to a row, so an adult's year is a glance down, not a long scroll
 // past the children's.
-QComboBox *picker(const QString &caption, int columns, QSize cell, QWidget *overlay) {
+QComboBox *picker(const QString &caption, const QString &description, int columns, QSize cell,
+                  QWidget *overlay) {
     auto *box = new grid_picker(caption, columns, cell, overlay);
+    box->setAccessibleDescription(description);
     box->setFont(ui_font::sized(20));
     box->setMinimumSize(170, 58);
     return box;
@@ -50,6 +54,7 @@ age_gate *age_gate::show_age_gate(app_host &app, profile_service *service) {
     }
     auto *gate = new age_gate(app, service);
     app.fixed(gate, QPointF(0, 0), QSizeF(1600, 900));
+    gate->fit_card();
     gate->raise();
     app.age_overlay = gate;
     gate->birth_day->setFocus(Qt::OtherFocusReason);
@@ -76,10 +81,12 @@ void age_gate::build() {
 
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    birth_day = picker(app_.t("Gün", "Day"), 7, QSize(64, 46), this);
+    const QString how = app_.t("Enter veya boşluk seçenekleri açar; yazarak birine atlanır",
+                               "Enter or Space opens the choices; typing jumps to one");
+    birth_day = picker(app_.t("Gün", "Day"), how, 7, QSize(64, 46), this);
     for (int d = 1; d <= 31; ++d)
         birth_day->addItem(QString::number(d), d);
-    birth_month = picker(app_.t("Ay", "Month"), 3, QSize(150, 46), this);
+    birth_month = picker(app_.t("Ay", "Month"), how, 3, QSize(150, 46), this);
     static const char *const months_tr[] = {"Ocak",   "Şubat",   "Mart",  "Nisan", "Mayıs", "Haziran",
                                             "Temmuz", "Ağustos", "Eylül", "Ekim",  "Kasım", "Aralık"};
     static const char *const months_en[] = {"January",   "February", "March",    "April",
@@ -88,7 +95,7 @@ void age_gate::build() {
     for (int m = 1; m <= 12; ++m)
         birth_month->addItem(app_.t(QString::fromUtf8(months_tr[m - 1]), QString::fromUtf8(months_en[m - 1])),
                              m);
-    birth_year = picker(app_.t("Yıl", "Year"), 10, QSize(100, 42), this);
+    birth_year = picker(app_.t("Yıl", "Year"), how, 10, QSize(100, 42), this);
     const int current_year = today().left(4).toInt();
     for (int y = current_year; y >= current_year - MAX_AGE; --y)
         birth_year->addItem(QString::number(y), y);
@@ -112,6 +119,19 @@ void age_gate::build() {
                "enter youth spaces. Contact management to correct a birth date."),
         17, MUTED));
     column->addStretch(1);
+
+    card_ = card;
+}
+
+void age_gate::fit_card() {
+    // Larger text widens the card and then lets it grow taller, centred, so nothing is cut off.
+    // Run once the gate is on the themed root, where the buttons have their font.
+    if (!card_) return;
+    card_->ensurePolished();
+    const int width = std::min(1520, int(680 * std::max(1.0, ui_font::scale())));
+    const int wanted = card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
+    const int height = std::clamp(wanted, 540, 880);
+    card_->setGeometry((1600 - width) / 2, std::min(180, (900 - height) / 2), width, height);
 }
 
 bool age_gate::focusNextPrevChild(bool next) {
@@ -153,6 +173,7 @@ void age_gate::save() {
     const int day = chosen(birth_day), month = chosen(birth_month), year = chosen(birth_year);
     if (day == 0 || month == 0 || year == 0) {
         age_feedback->setText(app_.t("Lütfen gün, ay ve yılı seç.", "Please choose day, month and year."));
+        accessible::announce(age_feedback);
         return;
     }
     submit_birth_date(QStringLiteral("%1-%2-%3")
@@ -169,6 +190,7 @@ QCoro::Task<> age_gate::submit_birth_date(QString date) {
     if (!birth_date::valid(date) || date > today_date || years < 0 || years > MAX_AGE) {
         age_feedback->setText(
             app_.t("Lütfen geçerli bir doğum tarihi seç.", "Please choose a valid date of birth."));
+        accessible::announce(age_feedback);
         co_return;
     }
     birth_saving = true;
@@ -187,6 +209,7 @@ QCoro::Task<> age_gate::submit_birth_date(QString date) {
             age_feedback->setText(
                 app.t("Doğum tarihi kaydedilemedi. Bilgilerini ve bağlantını kontrol et.",
                       "Date of birth could not be saved. Check your details and connection."));
+            accessible::announce(age_feedback);
             co_return;
         }
         const QJsonObject cloud = answer.value(QStringLiteral("profile")).toObject();
@@ -224,9 +247,11 @@ void age_gate::submit_age_text(app_host &app, const QString &text) {
     bool ok = false;
     const int age = text.trimmed().toInt(&ok);
     if (!ok || age < 1 || age > MAX_AGE) {
-        if (age_gate *gate = open(app))
+        if (age_gate *gate = open(app)) {
             gate->age_feedback->setText(
                 app.t("Lütfen 1–120 arasında bir yaş yaz.", "Please enter an age from 1 to 120."));
+            accessible::announce(gate->age_feedback);
+        }
         return;
     }
     submit_age(app, age);

@@ -52,8 +52,11 @@ class age_gate : public panel {
   private:
     age_gate(app_host &app, profile_service *service);
     void build();
+    // Sizes the card to its content at the learner's text size.
+    void fit_card();
     void finish(const QString &date);
 
     app_host &app_;
     profile_service *service_;
+    QWidget *card_ = nullptr;
 };

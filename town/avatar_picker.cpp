@@ -174,6 +174,8 @@ void avatar_picker::render() {
         return b;
     };
     previous_button = arrow(QStringLiteral("‹"), -1);
+    previous_button->setAccessibleName(
+        app.t(QStringLiteral("Önceki avatar"), QStringLiteral("Previous avatar")));
     carousel->addWidget(previous_button, 0, Qt::AlignVCenter);
     for (int slot = 0; slot < 3; ++slot) {
         const int id = ids.at((at + slot - 1 + ids.size()) % ids.size());
@@ -202,6 +204,7 @@ void avatar_picker::render() {
         carousel->addLayout(column);
     }
     next_button = arrow(QStringLiteral("›"), +1);
+    next_button->setAccessibleName(app.t(QStringLiteral("Sonraki avatar"), QStringLiteral("Next avatar")));
     carousel->addWidget(next_button, 0, Qt::AlignVCenter);
     carousel->addStretch(1);
     stack->addLayout(carousel);

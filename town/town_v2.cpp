@@ -272,6 +272,39 @@ QString town_v2::talk_venue() const {
     return best;
 }
 
+QString town_v2::in_front() const {
+    const bool en = language == QLatin1String("en");
+    const QString v = talk_venue();
+    if (!v.isEmpty()) {
+        const content::venue_record venue = content::venue(v);
+        QString out = venue.name.isEmpty() ? v : venue.name;
+        if (!venue.person.isEmpty()) out += QStringLiteral(", ") + venue.person;
+        const QString role = venue.role(language);
+        if (!role.isEmpty()) out += QStringLiteral(" (") + role + QLatin1Char(')');
+        return out + (en ? QStringLiteral(". E: talk") : QStringLiteral(". E: konuş"));
+    }
+    QString who;
+    double best = LABEL_REACH;
+    for (const auto &peer : online_players_) {
+        const double d = distance(player, peer_position(peer));
+        if (d < best) {
+            best = d;
+            who = peer.username;
+        }
+    }
+    if (interior.isEmpty()) {
+        for (int i : {4, 5}) {
+            const double d = distance(player, npc_positions[i]);
+            if (d < best) {
+                best = d;
+                who = en ? QStringLiteral("Neighbour") : QStringLiteral("Mahalle sakini");
+            }
+        }
+    }
+    if (who.isEmpty()) return {};
+    return who + (en ? QStringLiteral(". Click to chat") : QStringLiteral(". Sohbet için tıkla"));
+}
+
 void town_v2::start_trip() {
     approach.cancel();
     route.clear();

@@ -111,6 +111,10 @@ class town_v2 : public QObject {
     // The venue E talks to: the nearest in reach, or else one whose door label shows beside the
     // player; "" when none.
     QString talk_venue() const;
+    // What stands in front of the player, in the town's language, for a screen reader: the venue
+    // E talks to with its keeper, else the nearest peer or street walker within LABEL_REACH; ""
+    // when nothing is near.
+    QString in_front() const;
     // Distance from a door within which its "· Talk" label shows without hovering.
     static constexpr double LABEL_REACH = 115;
     void start_trip();

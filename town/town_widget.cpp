@@ -3,10 +3,34 @@
 
 #include "town/town_painter.h"
 #include "town/town_v2.h"
+#include "ui/accessible.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// The town is drawn, not built of widgets: this names it and what the player faces.
+class town_accessible : public QAccessibleWidget {
+  public:
+    explicit town_accessible(town_widget *w) : QAccessibleWidget(w, QAccessible::Canvas) {}
+    QString text(QAccessible::Text t) const override {
+        const auto *w = static_cast<const town_widget *>(widget());
+        if (t == QAccessible::Name && w->accessibleName().isEmpty()) return w->accessible_text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *town_factory(const QString &class_name, QObject *object) {
+    if (class_name == QLatin1String("town_widget") && object && object->isWidgetType())
+        return new town_accessible(static_cast<town_widget *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 town_widget::town_widget(town_v2 &town, town_painter &painter, QWidget *parent)
     : QWidget(parent), town_(town), painter_(painter) {
@@ -15,6 +39,36 @@ town_widget::town_widget(town_v2 &town, town_painter &painter, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(town_map::SIZE.toSize());
     connect(&town_, &town_v2::changed, this, qOverload<>(&QWidget::update));
+    connect(&town_, &town_v2::changed, this, &town_widget::announce_front);
+    static const bool installed = [] {
+        QAccessible::installFactory(town_factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setAccessibleDescription(town_.language == QLatin1String("en")
+                                 ? QStringLiteral("WASD or arrows: walk. E: talk.")
+                                 : QStringLiteral("WASD veya oklar: yürü. E: konuş."));
+}
+
+QString town_widget::accessible_text() const {
+    const QString town =
+        town_.language == QLatin1String("en") ? QStringLiteral("Town") : QStringLiteral("Mahalle");
+    const QString front = town_.in_front();
+    return front.isEmpty() ? town : town + QStringLiteral(": ") + front;
+}
+
+void town_widget::announce_front() {
+    const QString now = town_.in_front();
+    if (now == front_) return;
+    front_ = now;
+    // A screen reader reads the new name of the focused town; something new in front is also
+    // told when the focus is elsewhere.
+    if (!now.isEmpty()) {
+        accessible::announce(this);
+    } else {
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
 }
 
 QPointF town_widget::to_town(QPointF p) const {

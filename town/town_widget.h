@@ -15,6 +15,9 @@ class town_widget : public QWidget {
     // A widget point as a town point, whatever size the widget is shown at.
     QPointF to_town(QPointF widget_point) const;
 
+    // The name a screen reader gives the town: "Town", then what stands in front of the player.
+    QString accessible_text() const;
+
   protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -26,6 +29,9 @@ class town_widget : public QWidget {
     void focusOutEvent(QFocusEvent *event) override;
 
   private:
+    void announce_front();
+
     town_v2 &town_;
     town_painter &painter_;
+    QString front_;
 };

@@ -1,6 +1,8 @@
 // The widget factory shared by every screen.
 #include "ui/app_host.h"
 
+#include "ui/accessible.h"
+#include "ui/focus.h"
 #include "ui/fresh_clicks.h"
 #include "ui/ui_font.h"
 #include "ui/wrap_button.h"
@@ -41,8 +43,12 @@ QLabel *app_host::paragraph(const QString &text, int size, const QColor &colour)
 QPushButton *app_host::button(const QString &text, std::function<void()> action, bool primary) const {
     auto *b = new QPushButton(literal_caption(text));
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(40);
+    b->setMinimumHeight(ui_font::scaled_size(40));
     fresh_clicks::guard(b);
+    focus::enter_presses(b);
+    // A screen reader says the words of the caption, not its arrows and marks.
+    const QString said = accessible::spoken(text);
+    if (said != text) b->setAccessibleName(said);
     if (primary) set_primary(b, true);
     if (action) QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
     return b;

@@ -72,7 +72,8 @@ class app_host : public QWidget {
     QLabel *label(const QString &text, int size = 17, const QColor &colour = INK) const;
     // A label that wraps between words and stretches to the available width.
     QLabel *paragraph(const QString &text, int size = 16, const QColor &colour = INK) const;
-    // Pointing-hand cursor, minimum height 40; runs the action when pressed.
+    // Pointing-hand cursor, minimum height 40; runs the action when pressed. Its accessible name is
+    // the caption without decorating symbols; a caption of symbols only needs a name from the caller.
     QPushButton *button(const QString &text, std::function<void()> action, bool primary = false) const;
     // Adds a title (size 25) and an optional muted subtitle (size 14) to `side`.
     void heading(const QString &title, const QString &subtitle = QString());
@@ -113,9 +114,10 @@ class app_host : public QWidget {
     virtual void start_word_game() = 0;
     virtual void answer_word(const QString &choice) = 0;
     virtual void reset_word_practice() = 0;
-    // A listen button for a recording; its caption shows whether the line was heard. An empty
-    // title gives the default one.
-    virtual QPushButton *listen_button(const QString &path, const QString &title = QString()) = 0;
+    // A listen button for a recording, with its slow twin beside it (or, when slow is the
+    // learner's default, a twin at the recorded speed), as one row; the caption shows whether the
+    // line was heard. An empty title gives the default one.
+    virtual QWidget *listen_button(const QString &path, const QString &title = QString()) = 0;
     // The keeper's speech bubble of a scene, filled by `fill` and shown; the root keeps it as its
     // keeper bubble, so the next render removes it. The tail points at the current venue's
     // keeper; height_limit 0 leaves the height free.

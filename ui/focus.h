@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class QAbstractButton;
@@ -28,5 +29,12 @@ void show_focus(QWidget *widget);
 void enter_presses(QAbstractButton *button);
 // The button takes the keyboard focus now, shows its ring and is pressed by Enter or Space.
 void take_focus(QAbstractButton *button);
+
+// The controls Tab walks through, in reading order: in each container in turn, its shown and
+// enabled controls that take Tab, row by row from the top, left to right within a row.
+QList<QWidget *> tab_chain(const QList<QWidget *> &containers);
+// Moves the focus along the chain (forward or back, round at the ends) and scrolls the new control
+// into view; false when the chain is empty.
+bool move(const QList<QWidget *> &chain, bool next);
 
 } // namespace focus

@@ -6,6 +6,8 @@
 #include "ui/theme.h"
 #include "ui/ui_font.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
@@ -37,8 +39,39 @@ class scrim : public QWidget {
 
 } // namespace
 
+namespace {
+
+// A plain combo box is named by its current entry on Linux, so a reader would hear "15", not what
+// it is for: the picker says its caption and then the choice.
+class picker_accessible : public QAccessibleWidget {
+  public:
+    explicit picker_accessible(grid_picker *w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        const auto *box = static_cast<const grid_picker *>(widget());
+        const QString caption = box->itemText(0);
+        const QString chosen = box->currentIndex() > 0 ? box->currentText() : QString();
+        if (t == QAccessible::Name)
+            return chosen.isEmpty() ? caption : caption + QStringLiteral(": ") + chosen;
+        if (t == QAccessible::Value) return chosen;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *picker_factory(const QString &class_name, QObject *object) {
+    if (class_name == QLatin1String("grid_picker") && object && object->isWidgetType())
+        return new picker_accessible(static_cast<grid_picker *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 grid_picker::grid_picker(const QString &caption, int columns, QSize cell, QWidget *host)
     : columns_(std::max(1, columns)), cell_(cell), host_(host) {
+    static const bool installed = [] {
+        QAccessible::installFactory(picker_factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     addItem(caption, 0);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

@@ -61,7 +61,7 @@ QString font_css(int pixel_size) {
         families.append(QLatin1Char('"') + f + QLatin1Char('"'));
     return QStringLiteral("font-family: %1; font-size: %2px;")
         .arg(families.join(QStringLiteral(", ")))
-        .arg(pixel_size);
+        .arg(ui_font::scaled_size(pixel_size));
 }
 
 QString make_theme(int font_size) {

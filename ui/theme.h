@@ -34,7 +34,8 @@ flat_style make_style(const QColor &colour, double radius = 12,
 // labels keep the font the factory gives them.
 QString make_theme(int font_size = DEFAULT_FONT_SIZE);
 
-// Style-sheet declaration of the interface font at a pixel size, for a control of another size.
+// Style-sheet declaration of the interface font at a pixel size (times the text scale), for a
+// control of another size.
 QString font_css(int pixel_size);
 
 // Style sheet of a primary button (coral fill, light text).

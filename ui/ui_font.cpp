@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace ui_font {
@@ -12,6 +14,7 @@ namespace ui_font {
 namespace {
 std::optional<QFont> g_font;
 int g_font_id = -1;
+double g_scale = 1;
 } // namespace
 
 const QFont &get_font() {
@@ -39,12 +42,25 @@ const QFont &get_font() {
 
 QFont sized(int pixel_size) {
     QFont f = get_font();
-    f.setPixelSize(pixel_size);
+    f.setPixelSize(scaled_size(pixel_size));
     return f;
+}
+
+int scaled_size(int pixel_size) {
+    return std::max(1, int(std::lround(pixel_size * g_scale)));
+}
+
+void set_scale(double scale) {
+    g_scale = std::clamp(scale, 0.5, 2.0);
+}
+
+double scale() {
+    return g_scale;
 }
 
 void reset() {
     g_font.reset();
+    g_scale = 1;
 }
 
 } // namespace ui_font

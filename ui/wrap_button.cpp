@@ -1,6 +1,7 @@
 // Wrapped captions for the suggested replies.
 #include "ui/wrap_button.h"
 
+#include "ui/focus.h"
 #include "ui/fresh_clicks.h"
 
 #include <QHBoxLayout>
@@ -35,6 +36,8 @@ QString shown_caption(const QAbstractButton *button) {
 
 wrap_button::wrap_button(const QString &caption, QWidget *parent) : QPushButton(parent) {
     label_ = new QLabel(caption, this);
+    // The caption lives in the label, so the button's own text is empty: name it for readers.
+    setAccessibleName(caption.simplified());
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -46,6 +49,7 @@ wrap_button::wrap_button(const QString &caption, QWidget *parent) : QPushButton(
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     fresh_clicks::guard(this);
+    focus::enter_presses(this);
 }
 
 QString wrap_button::caption() const {

@@ -67,6 +67,37 @@ QString digit(int index) {
     return QString::number(index + 1);
 }
 
+// Runs the script in a fresh game on the view, at most ten minutes of game time at sixty frames a
+// second; the root when every step held, else null (the test has failed).
+main_v2 *play(platform::host host, const QString &dir, const QString &script, stage &view) {
+    host.arguments = {QStringLiteral("--qa-dir=") + dir};
+    view.resize(1600, 900);
+    auto *root = new main_v2(host, &view);
+    view.set_root(root);
+    view.show();
+    root->start();
+    root->set_frame_loop(false);
+    if (root->module_missing) {
+        QTest::qFail("the course is missing", __FILE__, __LINE__);
+        return nullptr;
+    }
+    auto *probe = new platform_probe(*root, script, dir);
+    root->attach_last(probe, [probe](double dt) { probe->tick(dt); });
+    for (int frame = 0; frame < 60 * 600 && !probe->finished(); ++frame) {
+        root->tick(1.0 / 60);
+        QApplication::processEvents();
+    }
+    if (!probe->finished()) {
+        QTest::qFail("the script did not come to its end", __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (!probe->ok()) {
+        QTest::qFail(qPrintable(probe->failures().join('\n')), __FILE__, __LINE__);
+        return nullptr;
+    }
+    return root;
+}
+
 } // namespace
 
 class test_playthrough : public QObject {
@@ -184,26 +215,9 @@ class test_playthrough : public QObject {
         platform_probe::parse(script, &errors);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
-        platform::host host = tree.host;
-        host.arguments = {QStringLiteral("--qa-dir=") + save.path()};
         stage view;
-        view.resize(1600, 900);
-        auto *root = new main_v2(host, &view);
-        view.set_root(root);
-        view.show();
-        root->start();
-        root->set_frame_loop(false);
-        QVERIFY(!root->module_missing);
-
-        auto *probe = new platform_probe(*root, script, save.path());
-        root->attach_last(probe, [probe](double dt) { probe->tick(dt); });
-        // At most ten minutes of game time, sixty frames a second.
-        for (int frame = 0; frame < 60 * 600 && !probe->finished(); ++frame) {
-            root->tick(1.0 / 60);
-            QApplication::processEvents();
-        }
-        QVERIFY2(probe->finished(), "the script did not come to its end");
-        QVERIFY2(probe->ok(), qPrintable(probe->failures().join('\n')));
+        main_v2 *root = play(tree.host, save.path(), script, view);
+        QVERIFY(root);
         QCOMPARE(root->profile->points(), expected_points);
         QVERIFY(QFile::exists(save.filePath(QStringLiteral("town.png"))));
         QVERIFY(QFile::exists(save.filePath(QStringLiteral("conversation.png"))));
@@ -223,6 +237,88 @@ class test_playthrough : public QObject {
                 QFile::remove(QDir(keep).filePath(QLatin1String(name)));
                 QFile::copy(save.filePath(QLatin1String(name)), QDir(keep).filePath(QLatin1String(name)));
             }
+    }
+
+    // The same chapter with the keyboard alone: the gate's pickers by typing, Tab to the controls
+    // of the panel in view, Enter to press, digits to answer; never a click.
+    void chapter_one_by_keys() {
+        runnable_tree tree;
+        QTemporaryDir save;
+        QVERIFY(module_manager::mount(QStringLiteral("en-tr")));
+        QString script = QStringLiteral(
+            "expect_text Welcome to Kelvano\n"
+            "type 15\nkey Tab\ntype Mar\nkey Tab\ntype 1990\n"
+            "tab_to Save and continue\nkey Return\ntick 2\n"
+            "expect_text Choose your traveller\n"
+            "key Return\ntick 2\n"
+            "expect_text Welcome to Çınar Meydanı.\n"
+            // Shift+Tab walks back: from the town to the frame's last control.
+            "key Shift+Tab\ntab_to Tasks\nkey Return\nexpect_text Your town passport\nkey Escape\n");
+        int expected_points = 0;
+        const QStringList venues = content::chapter_ids(1);
+        QString glossary_word;
+        for (const QString &venue : venues) {
+            const content::venue_record v = content::venue(venue);
+            script += QStringLiteral("# %1\ntab_to Tasks\nkey Return\ntab_to Walk & talk: %2\nkey Return\n"
+                                     "wait 9\nexpect_text %3 · BOT\n")
+                          .arg(venue, v.name, v.person);
+            const QJsonArray steps = steps_of(venue);
+            for (int i = 0; i < 3; ++i) {
+                const QJsonObject step = steps.at(i).toObject();
+                const int correct = step.value(QStringLiteral("correct")).toInt();
+                const bool typed_step = venue == QLatin1String("market") && i == 1;
+                if (venue == QLatin1String("market") && i == 0) {
+                    // The keeper's first underlined word: Tab into the line, Tab to the word, Enter.
+                    const QMap<QString, QString> vocabulary = content::vocabulary(QStringLiteral("tr"));
+                    QString shown;
+                    for (const QString &piece :
+                         step.value(QStringLiteral("say")).toString().split(QLatin1Char(' ')))
+                        if (glossary_word.isEmpty() && vocabulary.contains(content::normalize(piece))) {
+                            glossary_word = content::normalize(piece);
+                            shown = piece;
+                        }
+                    QVERIFY(!glossary_word.isEmpty());
+                    script += QStringLiteral("tab_to %1\nkey Tab\nkey Return\nexpect_text %2  →  %3\n")
+                                  .arg(shown, glossary_word, vocabulary.value(glossary_word));
+                }
+                if (typed_step) {
+                    const QString variant =
+                        content::expand_pattern(
+                            step.value(QStringLiteral("accept")).toArray().at(0).toString())
+                            .value(0);
+                    script += QStringLiteral("tab_to Write my own reply\nkey Return\ntype %1\nkey Return\n"
+                                             "expect_text Correct on the first attempt! +10 points\n")
+                                  .arg(variant);
+                } else {
+                    script += QStringLiteral("key %1\nexpect_text ✓ Your correct answer was recorded\n")
+                                  .arg(digit(correct));
+                }
+                expected_points += 10;
+                // The next button has the focus: Enter presses it.
+                script += QStringLiteral("key Return\ntick 2\n");
+                if (typed_step) script += QStringLiteral("tab_to Suggested replies\nkey Return\n");
+            }
+            if (venue == QLatin1String("bus"))
+                script += QStringLiteral("expect_text Off to the park!\nwait 7\n");
+        }
+        script += QStringLiteral("expect_text ★ Chapter complete: %1! 4/4 conversations\n"
+                                 "wait 1\nexpect_text 4 / 4 conversations   ·   %2 points\n"
+                                 "expect_profile chapter2_unlocked true\n")
+                      .arg(content::name_for(1))
+                      .arg(expected_points);
+        script +=
+            QStringLiteral("expect_profile course_progress/en-tr/learned [\"%1\"]\n").arg(glossary_word);
+        QStringList errors;
+        platform_probe::parse(script, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        // A click step would defeat the point.
+        QVERIFY(!script.contains(QStringLiteral("click")));
+
+        stage view;
+        main_v2 *root = play(tree.host, save.path(), script, view);
+        QVERIFY(root);
+        QCOMPARE(root->profile->points(), expected_points);
+        QVERIFY(root->profile->chapter_unlocked(2));
     }
 
     void script_errors_name_their_line() {

@@ -80,7 +80,7 @@ class screen_host : public app_host {
     void start_word_game() override { calls.append(QStringLiteral("start_word_game")); }
     void answer_word(const QString &choice) override { calls.append(QStringLiteral("answer_word ") + choice); }
     void reset_word_practice() override { calls.append(QStringLiteral("reset_word_practice")); }
-    QPushButton *listen_button(const QString &path, const QString &title) override {
+    QWidget *listen_button(const QString &path, const QString &title) override {
         return button(title.isEmpty() ? QStringLiteral("Listen") : title,
                       [this, path] { calls.append(QStringLiteral("listen ") + path); });
     }
