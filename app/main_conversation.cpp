@@ -535,15 +535,9 @@ QWidget *main::listen_button(const QString &path, const QString &title) {
             t(QStringLiteral("Aynı kaydı %70 hızda, aynı ses perdesinde çalar"),
               QStringLiteral("Plays the same recording at 70% speed, same pitch")));
     }
-    auto *row = new QWidget;
-    auto *box = new QHBoxLayout(row);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(6);
-    box->addWidget(b);
-    box->addWidget(twin);
     listen_buttons.append({b, twin, path, caption});
     refresh_listen_buttons();
-    return row;
+    return row({b, twin}, 6);
 }
 
 void main::refresh_listen_buttons() {

@@ -47,16 +47,6 @@ QSize grown(QWidget *box, QSize normal) {
     return box->sizeHint().expandedTo(normal);
 }
 
-QWidget *row_of(const QList<QWidget *> &widgets, int spacing) {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    return row;
-}
-
 } // namespace
 
 // The number row by key position, so other layouts still answer (an AZERTY "&" is the 1 key). Where
@@ -189,14 +179,14 @@ void main::build_ui() {
 void main::build_online_row() {}
 
 QRect main::build_menu() {
-    auto *menu = row_of({button(t(QStringLiteral("Görevler"), QStringLiteral("Tasks")),
-                                [this] { show_tab(QStringLiteral("tasks")); }),
-                         button(t(QStringLiteral("Kelimeler"), QStringLiteral("Words")),
-                                [this] { show_tab(QStringLiteral("words")); }),
-                         button(t(QStringLiteral("Ayarlar"), QStringLiteral("Settings")),
-                                [this] { show_tab(QStringLiteral("profile")); }),
-                         button(QStringLiteral("×"), [this] { exit_game(); })},
-                        8);
+    auto *menu = row({button(t(QStringLiteral("Görevler"), QStringLiteral("Tasks")),
+                             [this] { show_tab(QStringLiteral("tasks")); }),
+                      button(t(QStringLiteral("Kelimeler"), QStringLiteral("Words")),
+                             [this] { show_tab(QStringLiteral("words")); }),
+                      button(t(QStringLiteral("Ayarlar"), QStringLiteral("Settings")),
+                             [this] { show_tab(QStringLiteral("profile")); }),
+                      button(QStringLiteral("×"), [this] { exit_game(); })},
+                     8);
     if (auto *quit = menu->findChildren<QPushButton *>().value(3))
         accessible::name(quit, t(QStringLiteral("Oyundan çık"), QStringLiteral("Quit the game")));
     fixed(menu, {1135, 20}, {440, 48});
@@ -369,7 +359,7 @@ void main::render_settings() {
         languages.append(button(
             name, [this, c] { set_language(c); }, c == language()));
     }
-    side->addWidget(row_of(languages, 8));
+    side->addWidget(row(languages, 8));
     side->addWidget(paragraph(t(QStringLiteral("Çalışılan dil: Türkçe · A1\nAnlam desteği: İngilizce\nWASD / "
                                                "oklar: yürü · E: konuş\nEsc: mahalle · "
                                                "F11: tam ekran/pencere"),
@@ -414,7 +404,7 @@ void main::render_settings() {
             t(QStringLiteral("Yazı boyutu %%1"), QStringLiteral("Text size %1%")).arg(percent));
         sizes.append(b);
     }
-    side->addWidget(row_of(sizes, 8));
+    side->addWidget(row(sizes, 8));
 }
 
 void main::apply_text_size() {

@@ -7,6 +7,7 @@
 #include "ui/ui_font.h"
 #include "ui/wrap_button.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -71,6 +72,16 @@ QWidget *app_host::fixed(QWidget *widget, QPointF position, QSizeF size) {
     widget->setGeometry(QRectF(position, size).toRect());
     widget->show();
     return widget;
+}
+
+QWidget *app_host::row(const QList<QWidget *> &widgets, int spacing) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    return row;
 }
 
 panel *app_host::dark_panel() const {

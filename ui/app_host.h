@@ -79,6 +79,8 @@ class app_host : public QWidget {
     void heading(const QString &title, const QString &subtitle = QString());
     // Places a widget into the `ui` layer at a canvas position and size.
     QWidget *fixed(QWidget *widget, QPointF position, QSizeF size);
+    // The widgets side by side in a row without margins.
+    static QWidget *row(const QList<QWidget *> &widgets, int spacing);
     // Dark translucent box of the frame (radius 12).
     panel *dark_panel() const;
     static void set_primary(QPushButton *button, bool primary);

@@ -339,9 +339,9 @@ class test_accessibility : public QObject {
     // At 150 % every label and button of the main screens has room for its text.
     void large_text_is_not_cut_off_data() {
         QTest::addColumn<int>("percent");
-        QTest::addRow("100 %") << 100;
-        QTest::addRow("125 %") << 125;
-        QTest::addRow("150 %") << 150;
+        QTest::addRow("100 percent") << 100;
+        QTest::addRow("125 percent") << 125;
+        QTest::addRow("150 percent") << 150;
     }
     void large_text_is_not_cut_off() {
         QFETCH(int, percent);
