@@ -169,7 +169,14 @@ void main::build_ui() {
     // A running notice is replaced by this hint until its time runs out.
     toast->setText(build_hint());
     refresh_stats();
+    const QList<QWidget *> before_online = ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     build_online_row();
+    // A status line or menu grown by larger text pushes the online row below them.
+    const int top_bottom = std::max(status->geometry().bottom(), menu_box.bottom());
+    for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!before_online.contains(w) &&
+            (w->geometry().intersects(status->geometry()) || w->geometry().intersects(menu_box)))
+            w->move(w->x(), top_bottom + 10);
     // Everything placed so far is the frame; Tab visits it after the shown screen.
     for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         w->setProperty(FRAME, true);

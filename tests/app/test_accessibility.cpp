@@ -384,6 +384,24 @@ class test_accessibility : public QObject {
         // The size is the learner's: a new run starts with it.
         QCOMPARE(ui_font::sized(20).pixelSize(), 20 * percent / 100);
     }
+
+    // With the service on, the online row moves below a status line and menu grown by large text.
+    void online_row_keeps_clear_of_the_grown_frame() {
+        app_test::options o;
+        o.online.build_enabled = true;
+        o.qa_run = false;
+        game g(o);
+        main_v2 &r = *g.root;
+        r.set_text_size(150);
+        g.frames(3);
+        QAbstractButton *community = g.button(QStringLiteral("My account / Continue"));
+        QVERIFY(community);
+        const QRect row(community->mapTo(r.ui, QPoint(0, 0)), community->size());
+        QVERIFY(!row.intersects(r.stats->parentWidget()->geometry()));
+        for (QAbstractButton *b : r.findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Tasks"))
+                QVERIFY(!row.intersects(QRect(b->mapTo(r.ui, QPoint(0, 0)), b->size())));
+    }
 };
 
 QTEST_MAIN(test_accessibility)
