@@ -18,7 +18,7 @@ class main_updater : public QObject, public app_updater::root {
     app_updater &updater() { return *updater_; }
     void tick(double dt) { updater_->tick(dt); }
 
-    // Whether a voice channel is open; set where the social client is wired (none before it).
+    // Whether a voice channel is open (the social client's, wired by the root).
     std::function<bool()> voice_open;
 
     bool has_profile() const override;

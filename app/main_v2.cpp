@@ -7,6 +7,7 @@
 #include "app/platform_probe.h"
 #endif
 #include "app/main_social.h"
+#include "online/social_client.h"
 #include "app/stage.h"
 #include "app/startup.h"
 #include "content/content.h"
@@ -140,6 +141,9 @@ void main_v2::start() {
     canvas_->show();
 
     social = new main_social(*this, online->account(), town, opts.qa_mode);
+    // An update is never offered in the middle of a voice call.
+    if (updates)
+        updates->voice_open = [this] { return social && social->client && !social->client->voice_channel.isEmpty(); };
 
     auto *layer = new interface_layer(canvas_);
     layer->setGeometry(0, 0, 1600, 900);

@@ -4,6 +4,7 @@
 
 #include "activities/speech.h"
 #include "content/content.h"
+#include "online/social_client.h"
 #include "platform/web_bridge.h"
 #include "progress/age_gate.h"
 #include "town/town_v2.h"
@@ -463,6 +464,12 @@ class test_frame : public QObject {
         g.root->choose_avatar(g.root->profile->avatar);
         g.frames(2);
         QVERIFY(!g.root->age_required && !g.root->choosing_avatar);
+        QTRY_VERIFY(!u.checking);
+        // No offer in the middle of a voice call.
+        QVERIFY(u.can_offer_automatically());
+        g.root->social->client->voice_channel = QStringLiteral("7");
+        QVERIFY(!u.can_offer_automatically());
+        g.root->social->client->voice_channel.clear();
         g.root->show_tab(QStringLiteral("profile"));
         QAbstractButton *check = g.button(
             g.root->t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")));
