@@ -7,11 +7,11 @@
 #include "app/platform_probe.h"
 #endif
 #include "app/main_social.h"
-#include "online/social_client.h"
 #include "app/stage.h"
 #include "app/startup.h"
 #include "content/content.h"
 #include "content/module_manager.h"
+#include "online/social_client.h"
 #include "platform/web_bridge.h"
 #include "progress/age_gate.h"
 #include "town/avatar_picker.h"
@@ -143,7 +143,9 @@ void main_v2::start() {
     social = new main_social(*this, online->account(), town, opts.qa_mode);
     // An update is never offered in the middle of a voice call.
     if (updates)
-        updates->voice_open = [this] { return social && social->client && !social->client->voice_channel.isEmpty(); };
+        updates->voice_open = [this] {
+            return social && social->client && !social->client->voice_channel.isEmpty();
+        };
 
     auto *layer = new interface_layer(canvas_);
     layer->setGeometry(0, 0, 1600, 900);
@@ -175,8 +177,9 @@ void main_v2::start() {
 
 void main_v2::add_update_button() {
     if (!updates) return;
-    side->addWidget(button(t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")),
-                           [this] { updates->updater().check_updates(true); }));
+    side->addWidget(
+        button(t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Check for updates")),
+               [this] { updates->updater().check_updates(true); }));
 }
 
 void main_v2::set_frame_loop(bool running) {

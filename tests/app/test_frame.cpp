@@ -3,6 +3,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "activities/speech.h"
+#include "app/main_social.h"
 #include "content/content.h"
 #include "online/social_client.h"
 #include "platform/web_bridge.h"

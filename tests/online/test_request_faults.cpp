@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(http_peer::step)
 
@@ -319,6 +320,31 @@ class test_request_faults : public QObject {
     }
 
     // Requests in flight together each get their own answer.
+    // More requests at once than the HTTP client has connections for, all outliving the time-out:
+    // each ends as a connection failure, however late its turn comes.
+    void a_burst_past_the_time_out_data() {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("timeout");
+        QTest::addRow("stalled") << int(http_peer::act::stall) << 100;
+        QTest::addRow("answers as the time runs out") << int(http_peer::act::late) << 300;
+    }
+    void a_burst_past_the_time_out() {
+        QFETCH(int, what);
+        QFETCH(int, timeout);
+        http_peer peer;
+        peer.script = {{http_peer::act(what), http_peer::http(200, R"({"ok":true})")}};
+        account_client client;
+        point_at(client, peer);
+        client.timeout_ms = timeout;
+        std::vector<QCoro::Task<QJsonObject>> tasks;
+        for (int i = 0; i < 300; ++i)
+            tasks.push_back(client.request("presence", QJsonObject{{"x", i}}));
+        for (auto &t : tasks) {
+            const QJsonObject r = QCoro::waitFor(t);
+            QVERIFY(r.value("ok").toBool() || r.value("error").toString() == QStringLiteral("connection"));
+        }
+    }
+
     void overlapping_requests() {
         http_peer slow;
         slow.script = {{http_peer::act::late, http_peer::http(200, R"({"ok":true,"who":"slow"})")}};
