@@ -1,7 +1,8 @@
 // The painted pictures leave the frame its room: no text, sign, board or stop painted into a
 // street or an interior lies under a button or label of the frame (brand, status line, menu,
 // notice, version, online row, the "Back to town" buttons of conversations and discoveries), in
-// every chapter, offline and online. The generator lists where each picture carries such things.
+// every chapter, offline and online, at the smallest and the largest text size (the frame grows
+// with the text). The generator lists where each picture carries such things.
 #include "activities/discovery.h"
 #include "content/content.h"
 #include "tests/app/app_fixture.h"
@@ -54,7 +55,7 @@ QString shown(const QRect &r) {
 class test_picture_room : public QObject {
     Q_OBJECT
 
-    rects online_row;
+    QMap<int, rects> online_row; // by text size
 
   private slots:
     void initTestCase() {
@@ -63,22 +64,31 @@ class test_picture_room : public QObject {
         o.online.build_enabled = true;
         o.qa_run = false;
         app_test::game g(o);
-        g.frames(2);
-        online_row = frame_now(*g.root);
-        QVERIFY2(online_row.size() > 5, "the online frame was measured");
+        for (int percent : {100, 150}) {
+            g.root->set_text_size(percent);
+            g.frames(2);
+            merge(online_row[percent], frame_now(*g.root));
+        }
+        g.root->set_text_size(100); // the interface font's scale is the process's
+        QVERIFY2(online_row.value(100).size() > 5, "the online frame was measured");
     }
 
     void pictures_leave_the_frame_free_data() {
         QTest::addColumn<int>("chapter");
-        for (int n = 1; n <= 8; ++n)
-            QTest::addRow("%s", qPrintable(content::background_for(n))) << n;
+        QTest::addColumn<int>("text_size");
+        for (int percent : {100, 150})
+            for (int n = 1; n <= 8; ++n)
+                QTest::addRow("%s, text %d%%", qPrintable(content::background_for(n)), percent)
+                    << n << percent;
     }
     void pictures_leave_the_frame_free() {
         QFETCH(int, chapter);
+        QFETCH(int, text_size);
         const QJsonObject table = readables();
         if (table.isEmpty()) QSKIP("the pictures are not built in this build folder");
-        built_game game([chapter](profile &p) {
+        built_game game([chapter, text_size](profile &p) {
             p.chapter = chapter;
+            p.text_size = text_size;
             for (int n = 2; n <= 8; ++n)
                 p.set_chapter_unlocked(n, true);
         });
@@ -90,7 +100,7 @@ class test_picture_room : public QObject {
         // venues' conversations, an interior under its venue's conversation and discoveries.
         QMap<QString, rects> frames;
         const QString street = content::background_for(chapter);
-        frames[street] = online_row;
+        frames[street] = online_row.value(text_size);
         merge(frames[street], frame_now(root));
         auto look = [&](const QString &venue) {
             game.frames(2);

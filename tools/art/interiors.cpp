@@ -650,14 +650,14 @@ void cafe(canvas &c, const QString &name) {
                             QColor(0x6a, 0x42, 0x2a), 3);
     shell(c, r);
     shop_sign(name, QColor(0xf4, 0xe8, 0xd0), QColor(0x27, 0x4c, 0x6e));
-    // Menu board, below the frame's "← Back to town" button and above the learner's bubble.
+    // Menu board, below the frame's "← Back to town" button at its largest text size.
     const QStringList lines = board_lines(QStringLiteral("cafe"));
-    const QRectF menu(60, 170, 300, 36 + 38 * std::max<qsizetype>(4, lines.size()));
+    const QRectF menu(60, 192, 300, 36 + 34 * std::max<qsizetype>(4, lines.size()));
     c.readable(menu);
     c.shape(rect_path(menu, 4), QColor(0x2a, 0x32, 0x2e), kind::keep, 3);
     c.stroke(rect_path(menu.adjusted(8, 8, -8, -8), 3), QPen(QColor(0x9a, 0x6a, 0x40), 4));
     for (int i = 0; i < lines.size(); ++i)
-        c.text(QRectF(menu.left() + 20, menu.top() + 18 + i * 38, menu.width() - 40, 36), lines[i], sans(21),
+        c.text(QRectF(menu.left() + 20, menu.top() + 18 + i * 34, menu.width() - 40, 32), lines[i], sans(21),
                QColor(0xf6, 0xf0, 0xe0), Qt::AlignLeft | Qt::AlignVCenter);
     // The pastry cabinet: croissant, cream cake, chocolate cake on the glass shelf.
     const QRectF cab(400, 200, 340, 150);
@@ -1113,12 +1113,13 @@ void harbour_office(canvas &c, const QString &name) {
     water(c, rect_path(QRectF(80, 250, 380, 90)), QColor(0x2a, 0x6a, 0x9a), QColor(0x8a, 0xc4, 0xdc), 9);
     c.restore();
     // Tide board and a ship's wheel.
-    const QRectF board(560, 130, 300, 220); // below the frame's online row
+    // Below the frame's online row at any text size, above the learner's bubble.
+    const QRectF board(560, 160, 300, 184);
     c.readable(board);
     c.shape(rect_path(board, 4), QColor(0x23, 0x32, 0x3a), kind::keep, 2.4);
     const char *rows[] = {"Vapur  09:00", "Vapur  11:00", "Tekne  13:30", "Vapur  16:00"};
     for (int i = 0; i < 4; ++i)
-        c.text(QRectF(board.left() + 20, board.top() + 20 + i * 48, board.width() - 40, 40),
+        c.text(QRectF(board.left() + 20, board.top() + 14 + i * 40, board.width() - 40, 36),
                QString::fromUtf8(rows[i]), sans(24, true), QColor(0xf2, 0xd0, 0x6a),
                Qt::AlignLeft | Qt::AlignVCenter);
     const QPointF wc(360, 500);
@@ -1151,11 +1152,11 @@ void harbour_diner(canvas &c, const QString &name) {
     // Menu of the day and a fish on a plaque.
     // Below the frame's "← Back to town" button; the lines come from the course.
     const QStringList rows = board_lines(QStringLiteral("harbour_diner"));
-    const QRectF menu(70, 170, 330, 32 + 40 * std::max<qsizetype>(5, rows.size()));
+    const QRectF menu(70, 192, 330, 32 + 36 * std::max<qsizetype>(5, rows.size()));
     c.readable(menu);
     c.shape(rect_path(menu, 4), QColor(0x2a, 0x32, 0x2e), kind::keep, 2.4);
     for (int i = 0; i < rows.size(); ++i)
-        c.text(QRectF(menu.left() + 20, menu.top() + 16 + i * 40, menu.width() - 40, 38), rows[i], sans(21),
+        c.text(QRectF(menu.left() + 20, menu.top() + 16 + i * 36, menu.width() - 40, 34), rows[i], sans(21),
                QColor(0xf6, 0xf0, 0xe0), Qt::AlignLeft | Qt::AlignVCenter);
     const QPointF fish(640, 200);
     c.shape(rect_path(QRectF(520, 140, 240, 120), 10), QColor(0x8a, 0x5a, 0x36), kind::keep, 2);
@@ -1190,7 +1191,7 @@ void hotel(canvas &c, const QString &name) {
     shell(c, r);
     shop_sign(name, QColor(0xf2, 0xd8, 0x9a), QColor(0x6a, 0x2a, 0x3a));
     // Key board, a clock, a sofa and a potted palm.
-    const QRectF keys(80, 110, 300, 220);
+    const QRectF keys(370, 110, 300, 220); // right of the frame's back buttons
     c.shape(rect_path(keys, 4), QColor(0x6a, 0x42, 0x2a), kind::keep, 2.4);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 5; ++col) {
@@ -1363,13 +1364,13 @@ void sb_info(canvas &c, const QString &name) {
     c.fill(ellipse_path(QPointF(map.left() + 300, map.top() + 140), 12, 12), QColor(0xd0, 0x26, 0x2e));
     c.text(QRectF(map.left() + 316, map.top() + 126, 150, 28), QStringLiteral("Buradasınız"), sans(16, true),
            QColor(0xd0, 0x26, 0x2e), Qt::AlignLeft | Qt::AlignVCenter);
-    const QRectF rack(640, 260, 200, 280);
+    const QRectF rack(640, 296, 200, 280);
     c.shape(rect_path(rack, 3), QColor(0x9a, 0xa0, 0xa6), kind::keep, 2);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 2; ++col)
             c.shape(rect_path(QRectF(rack.left() + 14 + col * 92, rack.top() + 14 + row * 88, 80, 74), 2),
                     QColor::fromHsv(30 + row * 80 + col * 40, 90, 220), kind::keep, 1.6);
-    const QRectF screen(640, 128, 320, 126); // below the frame's online row, above the rack
+    const QRectF screen(640, 160, 320, 126); // below the frame's online row at any text size
     c.shape(rect_path(screen, 6), QColor(0x1e, 0x26, 0x2e), kind::keep, 2.4);
     const char *rows[] = {"Tiyatro  19:00", "Tekne turu  18:30", "Müze  10:30"};
     for (int i = 0; i < 3; ++i)

@@ -710,8 +710,9 @@ void botanical(scene &s) {
     const QRectF gdoor(840 - 30, gh.bottom() - 92, 60, 92);
     c.shape(rect_path(gdoor, 2), QColor(0xf0, 0xf0, 0xea), kind::door, 2);
     c.fill(rect_path(gdoor.adjusted(8, 8, -8, 0)), QColor(0xb8, 0xdc, 0xd6), kind::door);
-    // Low enough to clear the frame's online row.
-    sign_board(c, QRectF(gh.center().x() - 105, gh.top() + 54, 210, 25), s.name(1), QColor(0x2f, 0x5a, 0x3a),
+    // Low on the glass beside the door, clear of the frame's online row at any text size and of
+    // the palm leaves.
+    sign_board(c, QRectF(876, gh.bottom() - 44, 170, 25), s.name(1), QColor(0x2f, 0x5a, 0x3a),
                QColor(0xf6, 0xea, 0xc0));
     // The lily pond.
     const QRectF pr = s.venues[2].rect;
