@@ -3,8 +3,10 @@
 
 #include "activities/audio_output.h"
 #include "app/main_v2.h"
+#include "app/main_voice.h"
 #include "online/request_notifications.h"
 #include "online/social_client.h"
+#include "platform/platform.h"
 
 #include <cmath>
 
@@ -31,6 +33,7 @@ main_social::main_social(main_v2 &root, account_client *account, town_v2 *town, 
     : QObject(&root), root_(root) {
     client = new social_client(account, town, this);
     client->testing = qa_mode;
+    new main_voice(*client, qa_mode, platform::current().arguments, this);
     centre = new request_notifications(this);
     centre->sound_enabled = !qa_mode;
     chime_ = std::make_unique<output_chime>(root.sound_output);

@@ -50,7 +50,13 @@ text_message text_message::from_json(const QJsonObject &o) {
 }
 
 social_client::social_client(account_client *account_, town_v2 *town_, QObject *parent)
-    : QObject(parent), account(account_), town(town_) {}
+    : QObject(parent), account(account_), town(town_),
+      voice([this](QString action,
+                   QJsonObject body) { return voice_request(std::move(action), std::move(body)); },
+            [this] { return qint64(account ? account->account_id() : 0); }, nullptr) {
+    connect(&voice, &voice_call::changed, this, &social_client::changed);
+    connect(&voice, &voice_call::failed, this, &social_client::failed);
+}
 
 social_client::~social_client() {
     stop_voice();

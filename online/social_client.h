@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "town/town_v2.h"
+#include "voice/voice_call.h"
 
 class account_client;
 
@@ -62,23 +63,14 @@ class social_client : public QObject {
     qint64 last_ping_ms = 0;
     bool testing = false; // QA: voice channels are followed without audio devices
 
-    // --- voice call state (the voice exchange drives these) ---
-    QString voice_channel;
-    bool push_to_talk = true;
-    bool automatic_guard = true;
-    bool muted = false;
-    bool transmit_active = false;
-    bool touch_transmit = false;
-    QHash<int, double> held_touches; // touch index -> seconds held
-    bool hold_anywhere = false;
-    double remote_hold_time = 0.0;
-    qint64 voice_after = 0;
-    int voice_seq = 0;
-    bool voice_busy = false;
-    double voice_time = 0.0;
-    int voice_errors = 0;
-    bool transmit_was_open = false;
-    bool audio_open = false;
+    // --- the voice call, and its state under the names the screens read ---
+    voice_call voice;
+    QString &voice_channel = voice.voice_channel;
+    bool &push_to_talk = voice.push_to_talk;
+    bool &automatic_guard = voice.automatic_guard;
+    bool &muted = voice.muted;
+    bool &transmit_active = voice.transmit_active;
+    bool &touch_transmit = voice.touch_transmit;
 
     // --- operations; the asynchronous ones resume on the main loop ---
     // "room_join"; on ok moves into the answer's room and waits for one poll. A refusal (with
@@ -103,7 +95,7 @@ class social_client : public QObject {
     // Per frame: the voice upkeep, then the presence timer.
     void tick(double dt);
 
-    // --- voice hooks (inert until the voice exchange exists: a voice channel is noted, not opened)
+    // --- voice (voice/voice_call): started and stopped as presence lists the voice channel
     void start_voice(const QString &id, bool synthetic = false);
     void stop_voice();
     void voice_tick(double dt);
@@ -118,6 +110,7 @@ class social_client : public QObject {
     void failed(const QString &message);
 
   private:
+    QCoro::Task<QJsonObject> voice_request(QString action, QJsonObject body);
     void apply_presence(const QJsonObject &answer, int uid);
     void disconnect_room();
     void hand_peers_to_town();

@@ -1,34 +1,31 @@
-// The voice call of the social client. Until the voice exchange is built, a voice channel that
-// the service lists is noted (so the panel can show it) but no audio device is opened.
+// The voice call of the social client: presence starts and stops it (voice/voice_call does the
+// work), and its requests go through the account client like every other.
+#include "online/account_client.h"
 #include "online/social_client.h"
 
+QCoro::Task<QJsonObject> social_client::voice_request(QString action, QJsonObject body) {
+    if (!account)
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("connection")}};
+    co_return co_await account->request(std::move(action), std::move(body));
+}
+
 void social_client::start_voice(const QString &id, bool synthetic) {
-    Q_UNUSED(synthetic);
-    transmit_was_open = false;
-    voice_channel = id;
-    voice_after = 0;
-    voice_seq = 0;
-    muted = false;
-    voice_errors = 0;
+    voice.start_voice(id, synthetic);
 }
 
 void social_client::stop_voice() {
-    voice_channel.clear();
-    voice_busy = false;
-    voice_time = 0;
-    transmit_active = false;
-    audio_open = false;
+    voice.stop_voice();
 }
 
 void social_client::voice_tick(double dt) {
-    Q_UNUSED(dt);
+    voice.tick(dt, joined);
 }
 
 void social_client::set_mic_muted(bool value) {
-    muted = value;
+    voice.set_mic_muted(value);
 }
 
 void social_client::set_voice_mode(int mode) {
-    push_to_talk = mode == 0;
-    automatic_guard = mode != 1;
+    voice.set_voice_mode(mode);
 }

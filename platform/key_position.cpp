@@ -14,8 +14,9 @@ struct position {
 };
 
 constexpr position POSITIONS[] = {
-    {"KeyW", 25, 0x11, 17}, {"KeyA", 38, 0x1e, 30},  {"KeyS", 39, 0x1f, 31},  {"KeyD", 40, 0x20, 32},
-    {"KeyE", 26, 0x12, 18}, {"Digit1", 10, 0x02, 2}, {"Digit2", 11, 0x03, 3}, {"Digit3", 12, 0x04, 4},
+    {"KeyW", 25, 0x11, 17},  {"KeyA", 38, 0x1e, 30},  {"KeyS", 39, 0x1f, 31},
+    {"KeyD", 40, 0x20, 32},  {"KeyE", 26, 0x12, 18},  {"Digit1", 10, 0x02, 2},
+    {"Digit2", 11, 0x03, 3}, {"Digit3", 12, 0x04, 4}, {"KeyV", 55, 0x2f, 47}, // push-to-talk
 };
 
 } // namespace

@@ -9,7 +9,15 @@
 #include <cmath>
 
 voice_call::voice_call(sender send, std::function<qint64()> own_id, voice_audio *audio, QObject *parent)
-    : QObject(parent), send_(std::move(send)), own_id_(std::move(own_id)), audio_(audio) {
+    : QObject(parent), send_(std::move(send)), own_id_(std::move(own_id)) {
+    set_audio(audio);
+}
+
+void voice_call::set_audio(voice_audio *audio) {
+    if (audio == audio_) return;
+    stop_voice();
+    if (audio_) disconnect(audio_, nullptr, this, nullptr);
+    audio_ = audio;
     if (audio_)
         connect(audio_, &voice_audio::microphone_lost, this, [this] {
             if (voice_channel.isEmpty()) return;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,10 @@ class voice_call : public QObject {
     // audio may be null (no platform audio at all: calls run as if synthetic).
     voice_call(sender send, std::function<qint64()> own_id, voice_audio *audio, QObject *parent = nullptr);
     ~voice_call() override;
+
+    // The platform audio, set by the root (null: calls run as if synthetic).
+    void set_audio(voice_audio *audio);
+    voice_audio *audio() const { return audio_; }
 
     // On Android: the bridge to Java (permission, native audio). Null elsewhere.
     std::shared_ptr<android_bridge> android;
@@ -109,7 +114,8 @@ class voice_call : public QObject {
     sender send_;
     std::function<qint64()> own_id_;
     std::optional<voice_input> input_in_use_;
-    voice_audio *audio_;
+    QPointer<voice_audio> audio_; // platform audio that goes away first is simply not used
+
     capture_source *capture_buffer_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -138,6 +138,8 @@ class test_platform : public QObject {
         QTest::addRow("X11 Z position") << "xcb" << 52u << "-" << -1 << "Other";
         QTest::addRow("Wayland 2") << "wayland" << 11u << "-" << -1 << "Digit2";
         QTest::addRow("Windows E") << "windows" << 0x12u << "-" << -1 << "KeyE";
+        QTest::addRow("X11 V, the push-to-talk key") << "xcb" << 55u << "-" << -1 << "KeyV";
+        QTest::addRow("Windows V") << "windows" << 0x2fu << "-" << -1 << "KeyV";
         QTest::addRow("no scan code") << "offscreen" << 0u << "-" << -1 << "";
         QTest::addRow("macOS: no table") << "cocoa" << 13u << "-" << -1 << "";
         QTest::addRow("browser AZERTY, the key left of E") << "wasm" << 0u << "KeyW" << -1 << "KeyW";
