@@ -1,5 +1,6 @@
 // The voice relay: each side's frames kept per channel for a few seconds with rising ids, handed to
 // the other side after the id it last had, and the floor given to whoever spoke first.
+#include "progress/birth_date.h"
 #include "service/fields.h"
 #include "service/handlers.h"
 #include "voice/voice_frame.h"
@@ -40,22 +41,31 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
             return refusal(QStringLiteral("frame_too_long"), QStringLiteral("audio"));
     }
 
-    const auto rows =
-        db_.query(QStringLiteral("SELECT kind, a, b, closed_at, seq_a, seq_b, floor_owner, floor_end"
-                                 " FROM channels WHERE id = ?"),
-                  {channel});
+    // The channel, both of its learners and any block between them, in one look.
+    const auto rows = db_.query(
+        QStringLiteral(
+            "SELECT c.kind, c.a, c.b, c.closed_at, c.seq_a, c.seq_b, c.floor_owner, c.floor_end,"
+            " x.birth_date, x.teacher, y.birth_date, y.teacher, EXISTS (SELECT 1 FROM blocks k WHERE"
+            " (k.account_id = c.a AND k.blocked_id = c.b) OR (k.account_id = c.b AND k.blocked_id = c.a))"
+            " FROM channels c JOIN accounts x ON x.id = c.a JOIN accounts y ON y.id = c.b WHERE c.id = ?"),
+        {channel});
     if (!rows) return refusal(QStringLiteral("storage"));
     if (rows->empty() || rows->front().at(0).toString() != QLatin1String("voice") ||
         (rows->front().at(1).toLongLong() != account && rows->front().at(2).toLongLong() != account))
         return refusal(QStringLiteral("not_in_channel"));
     const row &c = rows->front();
     const bool side_a = c.at(1).toLongLong() == account;
-    const qint64 peer = side_a ? c.at(2).toLongLong() : c.at(1).toLongLong();
     if (c.at(3).toLongLong() != 0) return refusal(QStringLiteral("channel_closed"));
-    const auto me = member_of(account);
-    const auto other = member_of(peer);
-    if (!me) return refusal(QStringLiteral("storage"));
-    if (!other || !may_meet(*me, *other) || blocked_between(account, peer))
+    // A channel whose two may no longer meet (a block, a teacher's approval withdrawn) is closed to both.
+    const QString date = today();
+    auto person = [&](int at) {
+        member m;
+        const QString birth = c.at(at).toString();
+        m.youth = birth.isEmpty() || birth_date::age(birth, date) < 18;
+        m.teacher = c.at(at + 1).toInt() != 0;
+        return m;
+    };
+    if (!may_meet(person(8), person(10)) || c.at(12).toLongLong() != 0)
         return refusal(QStringLiteral("channel_closed"));
 
     // seq counts a side's exchanges on the channel; 1 starts the count again (a new call on the
