@@ -2,6 +2,9 @@
 // park quest's ride; the quest entries of the tasks tab and the keeper's bubble.
 #include "app/main_v2.h"
 
+#include "app/main_social.h"
+#include "online/social_client.h"
+
 #include "activities/discovery.h"
 #include "activities/discovery_ui.h"
 #include "activities/speech.h"
@@ -191,6 +194,8 @@ QWidget *main_v2::keeper_bubble(QPointF position, double width, bool tail, doubl
 }
 
 void main_v2::render_side() {
+    // A rebuilt panel has no hold-to-talk button held down any more.
+    if (social && social->client) social->client->touch_transmit = false;
     discovery_ui::clear(quest);
     main::render_side();
     if (active_tab == QLatin1String("discovery")) discovery_ui::render(*this, quest);
