@@ -75,9 +75,15 @@ class test_voice_devices : public QObject {
 
         // Turned down to -80 dB the speaker is not heard.
         audio.set_speaker_volume_db(-80);
-        frames(audio, 500); // the first frame has played out
-        recording = server_.record();
-        QVERIFY(recording->wait_ready());
+        // First the output falls silent (on a busy machine the first frame may still be playing).
+        bool silent = false;
+        for (int tries = 0; tries < 20 && !silent; ++tries) {
+            recording = server_.record();
+            QVERIFY(recording->wait_ready());
+            frames(audio, 200);
+            silent = test_support::peak_db(recording->samples()) < -60;
+        }
+        QVERIFY(silent);
         audio.push_speaker(frame);
         frames(audio, 600);
         QVERIFY(test_support::peak_db(recording->samples()) < -60);
