@@ -361,7 +361,13 @@ void town_painter::prefetch_environment(const QString &id) const {
         if (entry.first == id) return;
     const auto bytes = environments_.constFind(id);
     if (bytes == environments_.constEnd()) return;
-    pending_environments_.insert(id, QtConcurrent::run(decode, *bytes));
+    pending_environments_.insert(id, QtConcurrent::run([bytes = *bytes, size = background_pixels_] {
+                                     prepared_background out{decode(bytes), {}};
+                                     if (size.isValid() && !out.full.isNull() && out.full.size() != size)
+                                         out.scaled = out.full.scaled(size, Qt::IgnoreAspectRatio,
+                                                                      Qt::SmoothTransformation);
+                                     return out;
+                                 }));
 }
 
 void town_painter::prefetch_chapter(int chapter) const {
@@ -384,8 +390,7 @@ void town_painter::prefetch_chapter(int chapter) const {
 }
 
 void town_painter::clear_caches() {
-    scaled_key_.clear();
-    scaled_ = QImage();
+    scaled_.clear();
     figures_.clear();
     tags_.clear();
     opaque_.clear();
@@ -531,8 +536,9 @@ const town_painter::tag_image &town_painter::tag_picture(const QString &text, co
 
 qint64 town_painter::picture_bytes() const {
     legacy_sheets();
-    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus().sizeInBytes() +
-                   scaled_.sizeInBytes();
+    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus().sizeInBytes() + 0;
+    for (const auto &entry : scaled_)
+        total += entry.second.sizeInBytes();
     for (const QByteArray &bytes : environments_)
         total += bytes.size();
     for (const auto &entry : decoded_)
@@ -551,8 +557,18 @@ const QImage *town_painter::environment(const QString &id) const {
     QImage image;
     if (const auto pending = pending_environments_.constFind(id);
         pending != pending_environments_.constEnd()) {
-        image = pending->result();
+        prepared_background ready = pending->result();
         pending_environments_.erase(pending);
+        image = std::move(ready.full);
+        if (!ready.scaled.isNull()) {
+            const QString key = id + QLatin1Char('@') + QString::number(ready.scaled.width()) +
+                                QLatin1Char('x') + QString::number(ready.scaled.height());
+            scaled_.remove_if([&](const auto &e) { return e.first == key; });
+            // Last in the list until it is drawn; the oldest others make room.
+            while (int(scaled_.size()) >= SCALED_BACKGROUNDS)
+                scaled_.pop_back();
+            scaled_.emplace_back(key, std::move(ready.scaled));
+        }
     } else {
         const auto bytes = environments_.constFind(id);
         if (bytes == environments_.constEnd()) return nullptr;
@@ -751,13 +767,20 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
     const QRect pixels = device.mapRect(canvas).toAlignedRect();
     const QString cache_key = key + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
                               QString::number(pixels.height());
-    if (scaled_key_ != cache_key) {
-        scaled_ = pixels.size() == it->size()
-                      ? *it
-                      : it->scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled_key_ = cache_key;
+    background_pixels_ = pixels.size();
+    auto hit =
+        std::find_if(scaled_.begin(), scaled_.end(), [&](const auto &e) { return e.first == cache_key; });
+    if (hit == scaled_.end()) {
+        scaled_.emplace_front(
+            cache_key, pixels.size() == it->size()
+                           ? *it
+                           : it->scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        while (int(scaled_.size()) > SCALED_BACKGROUNDS)
+            scaled_.pop_back();
+    } else if (hit != scaled_.begin()) {
+        scaled_.splice(scaled_.begin(), scaled_, hit);
     }
-    draw_unscaled(painter, canvas, scaled_);
+    draw_unscaled(painter, canvas, scaled_.front().second);
 }
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {

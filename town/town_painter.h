@@ -85,7 +85,12 @@ class town_painter {
 
     QHash<QString, QByteArray> environments_;                      // compressed, as read
     mutable std::list<std::pair<QString, QImage>> decoded_;        // most recently drawn first
-    mutable QHash<QString, QFuture<QImage>> pending_environments_; // decoding in the background
+    // A background decoded off the frame, and scaled there too to the size backgrounds were last drawn at.
+    struct prepared_background {
+        QImage full;
+        QImage scaled;
+    };
+    mutable QHash<QString, QFuture<prepared_background>> pending_environments_; // decoding in the background
     mutable int prefetched_chapter_ = 0;
     mutable QStringList wanted_environments_;
     void prefetch_environment(const QString &id) const;
@@ -164,8 +169,11 @@ class town_painter {
     const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
     void clear_caches();
 
-    QString scaled_key_;
-    QImage scaled_;
+    // Backgrounds scaled to the frame's pixels ("id@WxH"), most recently drawn first: leaving a venue
+    // finds the street as it was.
+    mutable std::list<std::pair<QString, QImage>> scaled_;
+    static constexpr int SCALED_BACKGROUNDS = 3;
+    mutable QSize background_pixels_; // the device size backgrounds were last drawn at
     static constexpr qint64 FIGURE_BYTES = 48ll << 20;
     static constexpr qint64 TAG_BYTES = 16ll << 20;
     lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};

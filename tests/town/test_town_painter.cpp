@@ -156,6 +156,26 @@ class test_town_painter : public QObject {
         QVERIFY(close_to(inside.pixelColor(100, 100), BG_RIGHT));
     }
 
+    void scenes_back_and_forth_keep_their_own_background() {
+        // Interiors are prepared off the frame at the size last drawn; going in and out, and a window
+        // of another size, still show each scene's own picture, stretched to the window.
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        for (QSize size : {QSize(1920, 1080), QSize(800, 450), QSize(1920, 1080)}) {
+            const double s = size.width() / 1600.0;
+            for (const char *scene : {"", "", "market", "", "market", ""}) {
+                town.interior = QLatin1String(scene);
+                const QImage image = render(painter, town, size);
+                const bool market = town.interior == QLatin1String("market");
+                QVERIFY(close_to(image.pixelColor(int(60 * s), int(60 * s)), market ? BG_RIGHT : BG_LEFT));
+                QVERIFY(close_to(image.pixelColor(int(1540 * s), int(60 * s)), market ? BG_LEFT : BG_RIGHT));
+            }
+        }
+    }
+
     void draws_sanely_without_any_picture() {
         resource_tree::init(QDir::tempPath() + "/kelvano-no-such-tree");
         town_painter painter;
