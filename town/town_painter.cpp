@@ -266,6 +266,8 @@ void town_painter::load() {
         const QByteArray bytes = read_bytes(environment_path(id));
         if (!bytes.isEmpty()) environments_.insert(id, bytes);
     }
+    for (auto &pending : pending_environments_)
+        pending.cancel();
     pending_environments_.clear();
     wanted_environments_.clear();
     prefetched_chapter_ = 0;
@@ -383,8 +385,15 @@ void town_painter::prefetch_chapter(int chapter) const {
     QStringList wanted = ids + wanted_environments_;
     wanted.removeDuplicates();
     wanted_environments_ = wanted.mid(0, 2 * ids.size());
-    for (auto it = pending_environments_.begin(); it != pending_environments_.end();)
-        it = wanted_environments_.contains(it.key()) ? std::next(it) : pending_environments_.erase(it);
+    // One not yet begun is called off, so the pool turns to the pictures wanted now.
+    for (auto it = pending_environments_.begin(); it != pending_environments_.end();) {
+        if (wanted_environments_.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it->cancel();
+        it = pending_environments_.erase(it);
+    }
     for (const QString &id : ids)
         prefetch_environment(id);
 }
