@@ -449,6 +449,8 @@ QCoro::Task<> main::enter_garden_gate() {
         co_return;
     }
 
+    // The fade lasts long enough to decode the other side's pictures before it is shown.
+    if (painter) painter->prefetch_chapter(target);
     // Over the root itself, so the rebuild of the interface in the middle of the fade keeps it.
     auto *cover = new gate_overlay(
         t(QStringLiteral("Bahçe kapısından geçiliyor…"), QStringLiteral("Walking through the garden gate…")),

@@ -151,6 +151,10 @@ int main(int argc, char **argv) {
     // A whole ride to chapter 3 and its arrival, first frame included.
     std::printf("  bus journey 2 -> 3 (every frame of the ride and arrival) %6.2f ms\n",
                 worst_of([&] { root->start_chapter_trip(3); }, 60 * 8 + 30));
+    // Through the garden gate and back: the fade out, the other side behind the cover, the fade in.
+    for (const char *way : {"3 -> 4", "4 -> 3"})
+        std::printf("  garden gate %s (every frame of the fades) %6.2f ms\n", way,
+                    worst_of([&] { root->_open_venue(QStringLiteral("garden_gate")); }, 60));
 
     // Every background, and every interior over it, drawn at full window size.
     int shown = 0;
