@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <unistd.h>
 
 using test_support::postgres_cluster;
 using test_support::service_process;
@@ -213,6 +214,20 @@ bool make_learners(const QString &data, const QString &db_url, int count) {
     });
 }
 
+// User and system CPU seconds the service processes have used so far.
+double cpu_seconds(const std::vector<service_process *> &services) {
+    double total = 0;
+    for (const service_process *s : services) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(s->pid()));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        total += double(f.value(11).toLongLong() + f.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -223,8 +238,8 @@ void run(const char *label, const std::vector<service_process *> &services, int 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(services.front()->certificate());
     tally t;
-    // Learners live on four threads so that the load is not limited by one client loop.
-    const int threads = 4;
+    // Learners live on eight threads so that the load is not limited by one client loop.
+    const int threads = 8;
     std::vector<std::unique_ptr<QThread>> loops;
     // Sign-ins spread over the ramp: Argon2id is memory-bound, about 40 a second here.
     const int ramp_ms = std::max(5000, clients * 25);
@@ -249,30 +264,39 @@ void run(const char *label, const std::vector<service_process *> &services, int 
     const double ramp_s = double(wall.elapsed()) / 1000;
     QThread::msleep(3000); // let the last sign-ins settle into the rhythm
     t.measuring = true;
+    std::fprintf(stderr, "measuring %d s\n", seconds);
+    const double cpu_before = cpu_seconds(services);
     QElapsedTimer window;
     window.start();
     QThread::sleep(seconds);
     t.measuring = false;
     const double measured = double(window.elapsed()) / 1000;
+    const double cpu = (cpu_seconds(services) - cpu_before) / measured;
     for (auto &thread : loops) {
         thread->quit();
         thread->wait();
     }
     QMutexLocker l(&t.lock);
     QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : QByteArray("?");
-    std::printf("%-28s %5d learners  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  (%zu requests in %.0f s; sign-in p50 %.0f ms p99 %.0f ms,"
-                " %d of %d signed in after %.0f s; %d failures; load average %s)\n",
-                label, clients, double(t.ms.size()) / measured, percentile(t.ms, 0.5), percentile(t.ms, 0.99), t.ms.size(),
-                measured, percentile(t.login_ms, 0.5), percentile(t.login_ms, 0.99), t.signed_in.load(), clients, ramp_s,
-                t.failures.load(), load.constData());
-    for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it) std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());
+    const QByteArray load =
+        loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : QByteArray("?");
+    std::printf(
+        "%-28s %5d learners  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  service CPU %3.0f%%  (%zu requests in "
+        "%.0f s;"
+        " sign-in p50 %.0f ms p99 %.0f ms, %d of %d signed in after %.0f s; %d failures; load average %s)\n",
+        label, clients, double(t.ms.size()) / measured, percentile(t.ms, 0.5), percentile(t.ms, 0.99),
+        cpu * 100, t.ms.size(), measured, percentile(t.login_ms, 0.5), percentile(t.login_ms, 0.99),
+        t.signed_in.load(), clients, ramp_s, t.failures.load(), load.constData());
+    for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it)
+        std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());
     std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // The learners' loops poll thousands of sockets too; Qt's own loop does that cheaper than glib's.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     std::vector<int> sizes = {250, 2000};

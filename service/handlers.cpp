@@ -56,24 +56,43 @@ QString handlers::today() const {
 
 // ---------------------------------------------------------------- accounts
 
-QJsonObject handlers::create_account(const QString &username, const QString &password, const QString &address) {
+QJsonObject handlers::create_account(const QString &username, const QString &password,
+                                     const QString &address) {
+    if (auto problem = account_problem(username, password)) return *problem;
+    const QString hash = secrets::hash_password(password);
+    if (hash.isEmpty()) return storage_failure();
+    return create_hashed_account(username, hash, address);
+}
+
+QJsonObject handlers::create_hashed_account(const QString &username, const QString &hash,
+                                            const QString &address) {
+    if (!valid_username(username)) return refusal(QStringLiteral("invalid_username"));
     if (!address.isEmpty()) {
         const QVariant made = db_.scalar(QStringLiteral("SELECT failures FROM login_failures WHERE scope = 'register'"
                                                         " AND key = ? AND last_at > ?"),
                                          {address, clock() - 3600});
         if (made.toInt() >= settings_.accounts_per_address_hour) return refusal(QStringLiteral("rate_limited"));
     }
-    const QJsonObject made = make_account(db_, username, password, clock());
+    const QJsonObject made = insert_account(db_, username, hash, clock());
     if (made.value(OK).toBool() && !address.isEmpty())
         db_.transaction([&] { return note_failure(QStringLiteral("register"), address, 3600), true; });
     return made;
 }
 
-QJsonObject handlers::make_account(store &db, const QString &username, const QString &password, qint64 now) {
+std::optional<QJsonObject> handlers::account_problem(const QString &username, const QString &password) {
     if (!valid_username(username)) return refusal(QStringLiteral("invalid_username"));
     if (password.size() < 8 || password.size() > 1024) return refusal(QStringLiteral("weak_password"));
+    return std::nullopt;
+}
+
+QJsonObject handlers::make_account(store &db, const QString &username, const QString &password, qint64 now) {
+    if (auto problem = account_problem(username, password)) return *problem;
     const QString hash = secrets::hash_password(password);
     if (hash.isEmpty()) return storage_failure();
+    return insert_account(db, username, hash, now);
+}
+
+QJsonObject handlers::insert_account(store &db, const QString &username, const QString &hash, qint64 now) {
     qint64 id = 0;
     bool taken = false;
     const bool ok = db.transaction([&] {

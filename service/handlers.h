@@ -51,8 +51,13 @@ class handlers {
     // Accounts (the web page and add-user).
     // address, when given, limits how many accounts one address makes in an hour.
     QJsonObject create_account(const QString &username, const QString &password, const QString &address = {});
+    // The same with the password already hashed (the service hashes on a worker, not on the storage thread).
+    QJsonObject create_hashed_account(const QString &username, const QString &hash,
+                                      const QString &address = {});
     // The same without a running service (add-user): no limit per address.
     static QJsonObject make_account(store &db, const QString &username, const QString &password, qint64 now);
+    // Why a new account's name or password is refused, before anything is hashed or stored.
+    static std::optional<QJsonObject> account_problem(const QString &username, const QString &password);
 
     // The account endpoint.
     QJsonObject login(const QJsonObject &body, const QString &address);
@@ -122,6 +127,7 @@ class handlers {
     QJsonObject profile_object(qint64 account);
     bool add_score(qint64 account, int points);
     bool unlock_after(qint64 account, const QString &round_id);
+    static QJsonObject insert_account(store &db, const QString &username, const QString &hash, qint64 now);
     std::optional<QJsonObject> throttled(const QString &username_key, const QString &address);
     void note_failure(const QString &scope, const QString &key, qint64 window);
 

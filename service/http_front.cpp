@@ -4,7 +4,6 @@
 
 #include "service/secrets.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -111,29 +110,32 @@ td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 
 } // namespace
 
-http_front::http_front(handlers &h, store &db, QObject *parent) : QObject(parent), handlers_(h), db_(db) {
-    server_.route(QStringLiteral("/api/index.php"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
-        account_request(r, std::move(w));
+http_front::http_front(storage_pool &pool, QString pair, QObject *parent)
+    : QObject(parent), pool_(pool), pair_(std::move(pair)), server_(new QHttpServer(this)) {
+    server_->route(
+        QStringLiteral("/api/index.php"),
+        [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { account_request(r, std::move(w)); });
+    server_->route(
+        QStringLiteral("/kelvano/api/index.php"),
+        [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { course_request(r, std::move(w)); });
+    server_->route(
+        QStringLiteral("/register"),
+        [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { register_form(r, std::move(w)); });
+    server_->route(QStringLiteral("/style.css"), [](const QHttpServerRequest &, QHttpServerResponder &&w) {
+        w.write(QByteArray(STYLE),
+                {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}});
     });
-    server_.route(QStringLiteral("/kelvano/api/index.php"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
-        course_request(r, std::move(w));
-    });
-    server_.route(QStringLiteral("/register"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) {
-        register_form(r, std::move(w));
-    });
-    server_.route(QStringLiteral("/style.css"), [](const QHttpServerRequest &, QHttpServerResponder &&w) {
-        w.write(QByteArray(STYLE), {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}});
-    });
-    server_.route(QStringLiteral("/"), [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { page(r, std::move(w)); });
+    server_->route(QStringLiteral("/"),
+                   [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { page(r, std::move(w)); });
 }
 
 void http_front::serve_releases_from(const QString &data_dir) {
-    server_.route(QString::fromLatin1(android_release::MANIFEST_ROUTE),
+    server_->route(QString::fromLatin1(android_release::MANIFEST_ROUTE),
                   [data_dir](const QHttpServerRequest &, QHttpServerResponder &&w) {
                       w.write(android_release::manifest(data_dir),
                               {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}});
                   });
-    server_.route(QString::fromLatin1(android_release::PACKAGE_ROUTE),
+    server_->route(QString::fromLatin1(android_release::PACKAGE_ROUTE),
                   [data_dir](const QHttpServerRequest &, QHttpServerResponder &&w) {
                       auto *file = new QFile(android_release::package_file(data_dir));
                       if (!file->open(QIODevice::ReadOnly)) {
@@ -146,9 +148,9 @@ void http_front::serve_releases_from(const QString &data_dir) {
                   });
 }
 
-quint16 http_front::listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls,
-                           QString *error) {
-    // Our own socket, so that SO_REUSEPORT lets several service processes share one address.
+int http_front::listening_socket(const QHostAddress &address, quint16 port, quint16 *bound_port,
+                                 QString *error) {
+    // Our own socket, so that SO_REUSEPORT lets several threads and service processes share one address.
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
@@ -172,8 +174,17 @@ quint16 http_front::listen(const QHostAddress &address, quint16 port, const std:
     if (fd < 0 || bound != 0 || ::listen(fd, 4096) != 0) {
         *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(QString::fromLocal8Bit(strerror(errno)));
         if (fd >= 0) ::close(fd);
-        return 0;
+        return -1;
     }
+    sockaddr_storage name{};
+    socklen_t length = sizeof name;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&name), &length);
+    *bound_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&name)->sin6_port
+                           : reinterpret_cast<sockaddr_in *>(&name)->sin_port);
+    return fd;
+}
+
+bool http_front::serve(int fd, const std::optional<QSslConfiguration> &tls, QString *error) {
     QTcpServer *tcp = nullptr;
     if (tls) {
         auto *ssl = new QSslServer(this);
@@ -187,51 +198,58 @@ quint16 http_front::listen(const QHostAddress &address, quint16 port, const std:
     if (!tcp->setSocketDescriptor(fd)) {
         *error = tcp->errorString();
         ::close(fd);
-        return 0;
+        return false;
     }
-    server_.bind(tcp);
-    return tcp->serverPort();
+    server_->bind(tcp);
+    return true;
 }
 
-// Every answer waits for one commit of all the work done since the last one: one sync to disk
-// carries a whole loop iteration's events, and nothing is answered before it is durable.
-void http_front::handle(QHttpServerResponder &&responder, const std::function<QJsonObject()> &work) {
+http_threads::~http_threads() {
+    for (auto &t : threads_) {
+        t->quit();
+        t->wait();
+    }
+}
+
+quint16 http_threads::start(storage_pool &pool, const QString &pair, const QHostAddress &address,
+                            quint16 port, const std::optional<QSslConfiguration> &tls, int count,
+                            QString *error) {
+    quint16 bound = port;
+    for (int i = 0; i < count; ++i) {
+        const int fd = http_front::listening_socket(address, bound, &bound, error);
+        if (fd < 0) return 0;
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("http %1").arg(i));
+        thread->start();
+        bool served = false;
+        // Made on its own thread, so that its sockets and timers belong there.
+        auto *anchor = new QObject;
+        anchor->moveToThread(thread.get());
+        QMetaObject::invokeMethod(
+            anchor,
+            [&, anchor] {
+                auto *front = new http_front(pool, pair);
+                front->serve_releases_from(releases_dir);
+                served = front->serve(fd, tls, error);
+                if (!served)
+                    delete front;
+                else
+                    QObject::connect(QThread::currentThread(), &QThread::finished, front,
+                                     &QObject::deleteLater);
+                delete anchor;
+            },
+            Qt::BlockingQueuedConnection);
+        threads_.push_back(std::move(thread));
+        if (!served) return 0;
+    }
+    return bound;
+}
+
+void http_front::handle(QHttpServerResponder &&responder, storage_pool::work work) {
     auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-    if (!db_.begin_batch()) return send(*r, refusal(QStringLiteral("storage")));
-    QJsonObject answer;
-    // A savepoint per request: a failed one rolls back alone and leaves the batch usable.
-    db_.transaction([&] {
-        answer = work();
-        return answer.value(QStringLiteral("error")).toString() != QLatin1String("storage");
+    pool_.post(std::move(work), this, [r](const QJsonObject &answer, bool committed) {
+        send(*r, committed ? answer : refusal(QStringLiteral("storage")));
     });
-    answer_after_commit(r, answer);
-}
-
-void http_front::answer_after_commit(std::shared_ptr<QHttpServerResponder> responder, QJsonObject answer) {
-    waiting_.push_back({std::move(responder), std::move(answer), {}});
-    schedule_commit();
-}
-
-void http_front::page_after_commit(QHttpServerResponder &&responder, std::function<void(QHttpServerResponder &, bool)> write) {
-    waiting_.push_back({std::make_shared<QHttpServerResponder>(std::move(responder)), {}, std::move(write)});
-    schedule_commit();
-}
-
-void http_front::schedule_commit() {
-    if (commit_scheduled_) return;
-    commit_scheduled_ = true;
-    QTimer::singleShot(0, this, &http_front::commit);
-}
-
-void http_front::commit() {
-    commit_scheduled_ = false;
-    const bool ok = db_.commit_batch();
-    std::vector<waiting> ready;
-    ready.swap(waiting_);
-    for (waiting &w : ready) {
-        if (w.page) w.page(*w.responder, ok);
-        else send(*w.responder, ok ? w.answer : refusal(QStringLiteral("storage")));
-    }
 }
 
 void http_front::account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
@@ -239,32 +257,39 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
     if (auto bad = parse_body(request, &body)) return send(responder, *bad);
     const QString action = request.query().queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     if (action == QLatin1String("logout")) {
-        const QString token = bearer(request);
-        return handle(std::move(responder), [&] { return handlers_.logout(token); });
+        return handle(std::move(responder),
+                      [token = bearer(request)](handlers &h) { return h.logout(token); });
     }
     if (action != QLatin1String("login")) return send(responder, refusal(QStringLiteral("unknown_action")));
 
-    login_attempt attempt;
-    const QString address = address_of(request);
-    // Its reads may share the open batch: a failure there rolls back to this savepoint only.
-    db_.transaction([&] {
-        attempt = handlers_.begin_login(body, address);
-        return !attempt.answer || attempt.answer->value(QStringLiteral("error")).toString() != QLatin1String("storage");
-    });
-    if (attempt.answer) return send(responder, *attempt.answer);
-    // Argon2id takes tens of milliseconds: check the password on a worker, answer on the main loop.
+    auto attempt = std::make_shared<login_attempt>();
     auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<http_front> self(this);
-    QThreadPool::globalInstance()->start([self, pending, attempt = std::move(attempt)]() mutable {
-        const bool ok = secrets::verify_password(attempt.hash, attempt.password);
-        attempt.password.fill(QLatin1Char('\0'));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, pending, attempt, ok] {
-                if (self) self->handle(std::move(*pending), [&] { return self->handlers_.finish_login(attempt, ok); });
-            },
-            Qt::QueuedConnection);
-    });
+    pool_.post(
+        [attempt, body, address = address_of(request)](handlers &h) {
+            *attempt = h.begin_login(body, address);
+            return attempt->answer ? *attempt->answer : QJsonObject{};
+        },
+        this,
+        [self, pending, attempt](const QJsonObject &, bool committed) {
+            if (!committed) return send(*pending, refusal(QStringLiteral("storage")));
+            if (attempt->answer) return send(*pending, *attempt->answer);
+            // Argon2id takes tens of milliseconds: check the password on a worker, not on a storage thread.
+            QThreadPool::globalInstance()->start([self, pending, attempt] {
+                const bool ok = secrets::verify_password(attempt->hash, attempt->password);
+                attempt->password.fill(QLatin1Char('\0'));
+                attempt->password.clear();
+                if (!self) return;
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, pending, attempt, ok] {
+                        if (self)
+                            self->handle(std::move(*pending),
+                                         [attempt, ok](handlers &h) { return h.finish_login(*attempt, ok); });
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
 }
 
 void http_front::course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
@@ -273,16 +298,16 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     const QUrlQuery query = request.query();
     const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
-    if (pair != handlers_.course_pair()) return send(responder, refusal(QStringLiteral("unknown_pair")));
-    const QString token = bearer(request);
-    handle(std::move(responder), [&] {
-        return handlers_.course(action, token.isEmpty() ? 0 : handlers_.account_for_token(token), body);
+    if (pair != pair_) return send(responder, refusal(QStringLiteral("unknown_pair")));
+    handle(std::move(responder), [action, body, token = bearer(request)](handlers &h) {
+        return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
     });
 }
 
-QByteArray http_front::page_html(const QString &message, bool good, const QString &typed_name) {
+QByteArray http_front::page_html(const QJsonArray &ranking, const QString &message, bool good,
+                                 const QString &typed_name) {
     QString rows;
-    for (const auto &v : handlers_.ranking(50)) {
+    for (const auto &v : ranking) {
         const QJsonObject r = v.toObject();
         rows += QStringLiteral("<tr><td class=\"n\">%1</td><td>%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td></tr>\n")
                     .arg(r.value(QStringLiteral("rank")).toInt())
@@ -343,50 +368,87 @@ void http_front::page(const QHttpServerRequest &request, QHttpServerResponder &&
         responder.write(QByteArray("Not found\n"), {{"Content-Type", "text/plain; charset=utf-8"}}, status::NotFound);
         return;
     }
-    // After the pending commit, so the ranking shows only what is stored.
-    page_after_commit(std::move(responder), [this](QHttpServerResponder &w, bool) {
-        w.write(page_html({}, true), {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
-    });
+    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    pool_.post(
+        [](handlers &h) {
+            return QJsonObject{{QStringLiteral("rows"), h.ranking(50)}};
+        },
+        this,
+        [r](const QJsonObject &answer, bool) {
+            r->write(page_html(answer.value(QStringLiteral("rows")).toArray(), {}, true),
+                     {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
+        });
 }
 
 void http_front::register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    auto answer = [this](QHttpServerResponder &w, const QString &message, bool good, const QString &name) {
-        // A refused form keeps the name typed, never the passwords.
-        w.write(page_html(message, good, good ? QString() : name),
-                {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                good ? status::Ok : status::BadRequest);
+    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    // The page is drawn with the ranking as stored after this form's work.
+    auto answer = [this, r](const QString &message, bool good, const QString &name) {
+        pool_.post(
+            [](handlers &h) {
+                return QJsonObject{{QStringLiteral("rows"), h.ranking(50)}};
+            },
+            this,
+            [r, message, good, name](const QJsonObject &ranking, bool) {
+                // A refused form keeps the name typed, never the passwords.
+                r->write(page_html(ranking.value(QStringLiteral("rows")).toArray(), message, good,
+                                   good ? QString() : name),
+                         {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                         good ? status::Ok : status::BadRequest);
+            });
     };
     if (request.method() != QHttpServerRequest::Method::Post || request.body().size() > MAX_BODY)
-        return answer(responder, QStringLiteral("Formu yeniden gönder · Please send the form again."), false, {});
+        return answer(QStringLiteral("Formu yeniden gönder · Please send the form again."), false, {});
     const QUrlQuery form(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
-    const QString name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(32);
-    const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    const QString name =
+        form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(32);
+    QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     const QString again = form.queryItemValue(QStringLiteral("password_again"), QUrl::FullyDecoded);
-    if (password != again) return answer(responder, QStringLiteral("Şifreler aynı değil · The two passwords differ."), false, name);
-    QJsonObject made;
-    if (db_.begin_batch())
-        db_.transaction([&] {
-            made = handlers_.create_account(name, password, address_of(request));
-            return made.value(QStringLiteral("ok")).toBool();
-        });
-    const QString error = made.value(QStringLiteral("error")).toString();
-    QString message;
-    if (made.value(QStringLiteral("ok")).toBool())
-        message = QStringLiteral("Hesabın hazır, oyunda giriş yapabilirsin · Your account is ready: sign in from the game as %1.").arg(name);
-    else if (error == QLatin1String("username_taken"))
-        message = QStringLiteral("Bu kullanıcı adı alınmış · That user name is taken.");
-    else if (error == QLatin1String("invalid_username"))
-        message = QStringLiteral("Kullanıcı adı 3–32 harf, rakam, “_”, “-” veya “.” olmalı · A user name has 3–32 letters, digits, “_”, “-” or “.”.");
-    else if (error == QLatin1String("weak_password"))
-        message = QStringLiteral("Şifre en az 8 karakter olmalı · A password has at least 8 characters.");
-    else if (error == QLatin1String("rate_limited"))
-        message = QStringLiteral("Çok fazla yeni hesap; biraz sonra dene · Too many new accounts from here; try again later.");
-    const bool good = made.value(QStringLiteral("ok")).toBool();
-    page_after_commit(std::move(responder), [=](QHttpServerResponder &w, bool committed) {
-        if (good && committed) return answer(w, message, true, name);
-        answer(w, committed && !message.isEmpty() ? message
-                                                  : QStringLiteral("Hesap açılamadı; yeniden dene · The account could not be created; try again."),
+    if (password != again)
+        return answer(QStringLiteral("Şifreler aynı değil · The two passwords differ."), false, name);
+    auto told = [answer, name](const QJsonObject &made, bool committed) {
+        const QString error = made.value(QStringLiteral("error")).toString();
+        QString message;
+        if (made.value(QStringLiteral("ok")).toBool())
+            message = QStringLiteral("Hesabın hazır, oyunda giriş yapabilirsin · Your account is ready: sign "
+                                     "in from the game as %1.")
+                          .arg(name);
+        else if (error == QLatin1String("username_taken"))
+            message = QStringLiteral("Bu kullanıcı adı alınmış · That user name is taken.");
+        else if (error == QLatin1String("invalid_username"))
+            message = QStringLiteral("Kullanıcı adı 3–32 harf, rakam, “_”, “-” veya “.” olmalı · A user name "
+                                     "has 3–32 letters, digits, “_”, “-” or “.”.");
+        else if (error == QLatin1String("weak_password"))
+            message = QStringLiteral("Şifre en az 8 karakter olmalı · A password has at least 8 characters.");
+        else if (error == QLatin1String("rate_limited"))
+            message = QStringLiteral(
+                "Çok fazla yeni hesap; biraz sonra dene · Too many new accounts from here; try again later.");
+        const bool good = made.value(QStringLiteral("ok")).toBool();
+        if (good && committed) return answer(message, true, name);
+        answer(committed && !message.isEmpty()
+                   ? message
+                   : QStringLiteral(
+                         "Hesap açılamadı; yeniden dene · The account could not be created; try again."),
                false, name);
+    };
+    if (auto problem = handlers::account_problem(name, password)) return told(*problem, true);
+    // Argon2id on a worker; only the finished hash goes to storage.
+    QPointer<http_front> self(this);
+    QThreadPool::globalInstance()->start([self, told, name, password,
+                                          address = address_of(request)]() mutable {
+        const QString hash = secrets::hash_password(password);
+        password.fill(QLatin1Char('\0'));
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, told, name, hash, address] {
+                if (!self) return;
+                if (hash.isEmpty()) return told(refusal(QStringLiteral("storage")), false);
+                self->pool_.post([name, hash, address](
+                                     handlers &h) { return h.create_hashed_account(name, hash, address); },
+                                 self, told);
+            },
+            Qt::QueuedConnection);
     });
 }
 

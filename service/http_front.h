@@ -3,24 +3,31 @@
 #pragma once
 
 #include "service/handlers.h"
+#include "service/storage_pool.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QObject>
 #include <QSslConfiguration>
-#include <functional>
+#include <QThread>
 #include <memory>
 #include <vector>
 #include <optional>
 
 namespace service {
 
+// One HTTP thread's server. Several of them, each on its own SO_REUSEPORT socket of the same port,
+// share the connections, so no thread polls all of them.
 class http_front : public QObject {
     Q_OBJECT
   public:
-    http_front(handlers &h, store &db, QObject *parent = nullptr);
-    // Binds address:port (0: any free port) with SO_REUSEPORT; returns the port or 0.
-    quint16 listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls, QString *error);
+    // pair: the course pair this service teaches ("en-tr").
+    http_front(storage_pool &pool, QString pair, QObject *parent = nullptr);
+    // Serves on a bound, listening socket; false and error when it cannot.
+    bool serve(int fd, const std::optional<QSslConfiguration> &tls, QString *error);
+
+    // Binds address:port (0: any free port) with SO_REUSEPORT and listens; the socket or -1.
+    static int listening_socket(const QHostAddress &address, quint16 port, quint16 *bound, QString *error);
 
     static constexpr qsizetype MAX_BODY = 64 * 1024;
 
@@ -32,26 +39,30 @@ class http_front : public QObject {
     void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void page(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    QByteArray page_html(const QString &message, bool good, const QString &typed_name = {});
+    static QByteArray page_html(const QJsonArray &ranking, const QString &message, bool good,
+                                const QString &typed_name = {});
 
-    // Runs one request's work as a savepoint of the open batch; its answer waits for the batch's commit.
-    void handle(QHttpServerResponder &&responder, const std::function<QJsonObject()> &work);
-    void answer_after_commit(std::shared_ptr<QHttpServerResponder> responder, QJsonObject answer);
-    void page_after_commit(QHttpServerResponder &&responder, std::function<void(QHttpServerResponder &, bool)> write);
-    void schedule_commit();
-    void commit();
+    // Runs one request's work on the storage pool; its answer leaves once the work is committed.
+    void handle(QHttpServerResponder &&responder, storage_pool::work work);
+    void finish_login(std::shared_ptr<QHttpServerResponder> responder,
+                      std::shared_ptr<login_attempt> attempt);
 
-    struct waiting {
-        std::shared_ptr<QHttpServerResponder> responder;
-        QJsonObject answer;
-        std::function<void(QHttpServerResponder &, bool)> page;
-    };
+    storage_pool &pool_;
+    QString pair_;
+    QHttpServer *server_;
+};
 
-    handlers &handlers_;
-    store &db_;
-    QHttpServer server_;
-    std::vector<waiting> waiting_;
-    bool commit_scheduled_ = false;
+// The HTTP threads of a service process.
+class http_threads {
+  public:
+    ~http_threads();
+    // Starts count threads on address:port (0: any free port); the port, or 0 and error.
+    quint16 start(storage_pool &pool, const QString &pair, const QHostAddress &address, quint16 port,
+                  const std::optional<QSslConfiguration> &tls, int count, const QString &releases_dir,
+                  QString *error);
+
+  private:
+    std::vector<std::unique_ptr<QThread>> threads_;
 };
 
 } // namespace service

@@ -1,6 +1,7 @@
 // kelvano-service: the course service the online game talks to.
 //   kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]
 //                         [--pack FILE] [--content-revision N] [--room-capacity N]
+//                         [--sync process|disk] [--db-connections N] [--http-threads N]
 //   kelvano-service add-user --data DIR [--db URL] NAME      (password on standard input)
 //   kelvano-service migrate --data DIR [--db URL]
 //   kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME
@@ -11,6 +12,7 @@
 #include "service/handlers.h"
 #include "service/http_front.h"
 #include "service/secrets.h"
+#include "service/storage_pool.h"
 #include "service/store.h"
 #include "service/tls.h"
 
@@ -19,6 +21,8 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -30,6 +34,7 @@ int usage() {
                  "usage:\n"
                  "  kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]\n"
                  "                        [--pack FILE] [--content-revision N] [--room-capacity N]\n"
+                 "                        [--sync process|disk] [--db-connections N] [--http-threads N]\n"
                  "  kelvano-service add-user --data DIR [--db URL] NAME   (password on standard input)\n"
                  "  kelvano-service migrate --data DIR [--db URL]\n"
                  "  kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME\n"
@@ -50,6 +55,9 @@ struct options {
     bool plain_http = false, remove = false;
     int content_revision = 8;
     int room_capacity = 30;
+    int connections = 4;
+    int http_threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+    service::store::sync sync = service::store::sync::process;
     bool bad = false;
 };
 
@@ -83,8 +91,28 @@ options parse(const QStringList &args) {
             bool ok = false;
             o.room_capacity = n.toInt(&ok);
             if (!ok || o.room_capacity < 1 || o.room_capacity > 10000) o.bad = true;
-        }
-        else if (a == QLatin1String("--content-revision")) {
+        } else if (a == QLatin1String("--http-threads")) {
+            QString n;
+            value(&n);
+            bool ok = false;
+            o.http_threads = n.toInt(&ok);
+            if (!ok || o.http_threads < 1 || o.http_threads > 64) o.bad = true;
+        } else if (a == QLatin1String("--db-connections")) {
+            QString n;
+            value(&n);
+            bool ok = false;
+            o.connections = n.toInt(&ok);
+            if (!ok || o.connections < 1 || o.connections > 64) o.bad = true;
+        } else if (a == QLatin1String("--sync")) {
+            QString v;
+            value(&v);
+            if (v == QLatin1String("disk"))
+                o.sync = service::store::sync::disk;
+            else if (v == QLatin1String("process"))
+                o.sync = service::store::sync::process;
+            else
+                o.bad = true;
+        } else if (a == QLatin1String("--content-revision")) {
             QString n;
             value(&n);
             bool ok = false;
@@ -145,15 +173,20 @@ int serve(const options &o) {
     const QString pack = o.pack.isEmpty() ? service::course_book::default_pack(QCoreApplication::applicationDirPath()) : o.pack;
     auto course = service::course_book::load(pack, &error);
     if (!course) return fail(error);
-    auto db = open_store(o, &error);
-    if (!db) return fail(error);
-    service::settings s;
-    s.content_revision = o.content_revision;
-    s.room_capacity = o.room_capacity;
-    service::handlers handlers(*db, *course, s);
-    service::http_front front(handlers, *db);
-    front.serve_releases_from(o.data);
-    const quint16 bound = front.listen(address, port, tls, &error);
+    // Migrated once here; the storage threads then open connections of their own.
+    if (!open_store(o, &error)) return fail(error);
+    service::storage_pool::config c;
+    c.data_dir = o.data;
+    c.url = o.db;
+    c.durability = o.sync;
+    c.connections = o.connections;
+    c.course = course.get();
+    c.rules.content_revision = o.content_revision;
+    c.rules.room_capacity = o.room_capacity;
+    auto pool = service::storage_pool::start(c, &error);
+    if (!pool) return fail(error);
+    service::http_threads front;
+    const quint16 bound = front.start(*pool, course->pair(), address, port, tls, o.http_threads, o.data, &error);
     if (bound == 0) return fail(error);
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
                                                                              : address.toString();
@@ -223,6 +256,8 @@ int publish_android(const options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Qt's own event loop: with thousands of sockets glib's one spends its time in its notifier lists.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     if (!service::secrets::init()) return fail(QStringLiteral("libsodium cannot start"));
     const options o = parse(app.arguments().mid(1));

@@ -137,12 +137,6 @@ class postgresql_store final : public store {
     QString serial_key() const override { return QStringLiteral("BIGSERIAL PRIMARY KEY"); }
 };
 
-// Prepared statements per connection, by their text.
-QHash<QString, QHash<QString, QSqlQuery>> &prepared() {
-    static QHash<QString, QHash<QString, QSqlQuery>> cache;
-    return cache;
-}
-
 std::vector<row> rows_of(QSqlQuery &q) {
     std::vector<row> rows;
     if (q.isSelect()) {
@@ -163,7 +157,7 @@ std::vector<row> rows_of(QSqlQuery &q) {
 store::store(kind k, QString connection) : kind_(k), connection_(std::move(connection)) {}
 
 store::~store() {
-    prepared().remove(connection_);
+    prepared_.clear();
     {
         QSqlDatabase d = QSqlDatabase::database(connection_, false);
         if (d.isOpen()) d.close();
@@ -173,7 +167,8 @@ store::~store() {
 
 QSqlDatabase store::db() const { return QSqlDatabase::database(connection_, false); }
 
-std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, QString *error) {
+std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, QString *error,
+                                   sync durability) {
     const QString name = QStringLiteral("kelvano-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::unique_ptr<store> s;
     auto fail = [&](const QString &why) -> std::unique_ptr<store> {
@@ -187,8 +182,10 @@ std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, 
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         s.reset(new sqlite_store(name));
         if (!d.open()) return fail(d.lastError().text());
-        // WAL with a full sync: a commit is on disk before the answer leaves.
-        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+        // WAL: a commit is appended to the log before the answer leaves; FULL also syncs it to disk.
+        const char *level =
+            durability == sync::disk ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+        for (const char *pragma : {"PRAGMA journal_mode=WAL", level, "PRAGMA foreign_keys=ON"})
             if (!s->exec(QString::fromLatin1(pragma))) return fail(s->last_error());
         return s;
     }
@@ -223,7 +220,7 @@ std::optional<std::vector<row>> store::query(const QString &sql, const QVariantL
         }
         return rows_of(q);
     }
-    auto &cache = prepared()[connection_];
+    auto &cache = prepared_;
     auto it = cache.find(sql);
     if (it == cache.end()) {
         QSqlQuery q(db());
@@ -291,6 +288,17 @@ bool store::commit_batch() {
     exec(QStringLiteral("ROLLBACK"));
     last_error_ = why;
     return false;
+}
+
+bool store::set_auto_checkpoint(bool on) {
+    if (kind_ != kind::sqlite) return true;
+    return exec(on ? QStringLiteral("PRAGMA wal_autocheckpoint=1000")
+                   : QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+}
+
+bool store::checkpoint() {
+    if (kind_ != kind::sqlite) return true;
+    return exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 int store::schema_version() {

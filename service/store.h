@@ -2,7 +2,9 @@
 // with numbered migrations and bound values only.
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -18,11 +20,16 @@ using row = QVariantList;
 class store {
   public:
     enum class kind { sqlite, postgresql };
+    // What a commit waits for. process: the commit is in the operating system's hands, so it survives
+    // the service being killed, and a machine crash may lose the last second (SQLite WAL with
+    // synchronous=NORMAL, synced at each checkpoint). disk: every commit is synced to disk first.
+    enum class sync { process, disk };
     virtual ~store();
 
     // Opens the database of a data folder: SQLite file "kelvano.sqlite" there unless url names a
     // postgresql:// server. error explains a failure.
-    static std::unique_ptr<store> open(const QString &data_dir, const QString &url, QString *error);
+    static std::unique_ptr<store> open(const QString &data_dir, const QString &url, QString *error,
+                                       sync durability = sync::process);
 
     kind backend() const { return kind_; }
     // Brings the schema to the newest version; returns the version reached or -1.
@@ -53,6 +60,11 @@ class store {
 
     QString last_error() const { return last_error_; }
 
+    // SQLite: leaves checkpoints to another connection (see checkpoint) instead of the committing one.
+    bool set_auto_checkpoint(bool on);
+    // SQLite: copies the WAL into the database without waiting for readers or writers; nothing elsewhere.
+    bool checkpoint();
+
   protected:
     store(kind k, QString connection);
     virtual bool begin() = 0;
@@ -66,6 +78,8 @@ class store {
     QString last_error_;
     int depth_ = 0;
     bool batch_ = false;
+    // Prepared statements of this connection, by their text.
+    QHash<QString, QSqlQuery> prepared_;
 };
 
 } // namespace service

@@ -30,7 +30,13 @@ QString service_process::base() const {
 QString service_process::account_url() const { return base() + QStringLiteral("/api/index.php"); }
 QString service_process::service_url() const { return base() + QStringLiteral("/kelvano/api/index.php"); }
 
-bool service_process::running() const { return process_ && process_->state() == QProcess::Running && port_ != 0; }
+qint64 service_process::pid() const {
+    return process_ ? process_->processId() : 0;
+}
+
+bool service_process::running() const {
+    return process_ && process_->state() == QProcess::Running && port_ != 0;
+}
 
 QStringList service_process::common_args() const {
     QStringList a{QStringLiteral("--data"), options_.data_dir};

@@ -36,6 +36,7 @@ class service_process {
     QString account_url() const; // base() + "/api/index.php"
     QString service_url() const; // base() + "/kelvano/api/index.php"
     quint16 port() const { return port_; }
+    qint64 pid() const;
     QString data_dir() const;
     // With tls: the certificate to trust (a PEM file in the data folder).
     QString certificate() const;

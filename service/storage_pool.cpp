@@ -1,0 +1,156 @@
+#include "service/storage_pool.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+namespace service {
+
+namespace {
+
+bool storage_failed(const QJsonObject &answer) {
+    return answer.value(QStringLiteral("error")).toString() == QLatin1String("storage");
+}
+
+} // namespace
+
+std::unique_ptr<storage_pool> storage_pool::start(const config &c, QString *error) {
+    std::unique_ptr<storage_pool> pool(new storage_pool);
+    const bool sqlite = c.url.isEmpty();
+    const int workers = sqlite ? 1 : std::max(1, c.connections);
+    const bool batches = workers == 1;
+    // SQLite's checkpoints run on a connection of their own, so no request waits for one.
+    const int threads = workers + (sqlite ? 1 : 0);
+    std::vector<std::future<QString>> opened;
+    for (int i = 0; i < threads; ++i) {
+        auto promise = std::make_shared<std::promise<QString>>();
+        opened.push_back(promise->get_future());
+        const bool checkpointer = sqlite && i == workers;
+        pool->threads_.emplace_back([p = pool.get(), c, promise, checkpointer, batches, sqlite] {
+            QString why;
+            // Each thread opens its own connection: a Qt SQL connection belongs to the thread that made it.
+            auto db = store::open(c.data_dir, c.url, &why, c.durability);
+            if (db && sqlite) db->set_auto_checkpoint(checkpointer);
+            if (!db) {
+                promise->set_value(why.isEmpty() ? QStringLiteral("cannot open the database") : why);
+                return;
+            }
+            if (checkpointer) {
+                promise->set_value({});
+                p->checkpoints(*db);
+                return;
+            }
+            handlers h(*db, *c.course, c.rules);
+            promise->set_value({});
+            p->serve(*db, h, batches);
+        });
+    }
+    QString first;
+    for (auto &f : opened) {
+        const QString why = f.get();
+        if (!why.isEmpty() && first.isEmpty()) first = why;
+    }
+    if (!first.isEmpty()) {
+        if (error) *error = first;
+        return nullptr; // the destructor stops the threads that did open
+    }
+    return pool;
+}
+
+storage_pool::~storage_pool() {
+    {
+        std::lock_guard l(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    { std::lock_guard l(stop_lock_); }
+    stop_wake_.notify_all();
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+void storage_pool::post(work w, QObject *context, finished done) {
+    {
+        std::lock_guard l(lock_);
+        jobs_.push_back({std::move(w), context, std::move(done)});
+    }
+    wake_.notify_one();
+}
+
+void storage_pool::serve(store &db, handlers &h, bool batches) {
+    for (;;) {
+        std::vector<job> taken;
+        {
+            std::unique_lock l(lock_);
+            wake_.wait(l, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_ && jobs_.empty()) return;
+            // One writer takes everything that waits: one commit carries all of it.
+            const size_t n = batches ? jobs_.size() : 1;
+            for (size_t i = 0; i < n; ++i) {
+                taken.push_back(std::move(jobs_.front()));
+                jobs_.pop_front();
+            }
+        }
+        std::vector<QJsonObject> answers(taken.size());
+        bool committed = true;
+        if (batches) {
+            committed = db.begin_batch();
+            // A savepoint per request: a failed one rolls back alone and leaves the batch usable.
+            for (size_t i = 0; committed && i < taken.size(); ++i)
+                db.transaction([&] {
+                    answers[i] = taken[i].w(h);
+                    return !storage_failed(answers[i]);
+                });
+            committed = committed && db.commit_batch();
+        } else {
+            // Refusals keep what they wrote (a failed sign-in is counted); only a storage failure rolls back.
+            committed = db.transaction([&] {
+                answers[0] = taken[0].w(h);
+                return !storage_failed(answers[0]);
+            });
+        }
+        // Answers go back in one call per receiving object (one per HTTP thread), not one per request.
+        std::vector<
+            std::pair<QPointer<QObject>, std::shared_ptr<std::vector<std::pair<finished, QJsonObject>>>>>
+            ready;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            auto to = std::find_if(ready.begin(), ready.end(),
+                                   [&](const auto &r) { return r.first == taken[i].context; });
+            if (to == ready.end())
+                to = ready.insert(
+                    ready.end(),
+                    {taken[i].context, std::make_shared<std::vector<std::pair<finished, QJsonObject>>>()});
+            to->second->emplace_back(std::move(taken[i].done), std::move(answers[i]));
+        }
+        for (auto &[context, list] : ready) {
+            if (!context) continue;
+            QMetaObject::invokeMethod(
+                context.data(),
+                [list = list, committed] {
+                    for (auto &[done, answer] : *list)
+                        done(answer, committed);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+void storage_pool::checkpoints(store &db) {
+    // Copies the log into the database file every second; in WAL with synchronous=NORMAL this is also
+    // what syncs the commits to disk, so a machine crash loses at most about a second.
+    std::unique_lock l(stop_lock_);
+    for (;;) {
+        if (stop_wake_.wait_for(l, std::chrono::seconds(1), [&] {
+                std::lock_guard s(lock_);
+                return stopping_;
+            }))
+            break;
+        l.unlock();
+        db.checkpoint();
+        l.lock();
+    }
+    db.checkpoint();
+}
+
+} // namespace service
