@@ -5,6 +5,7 @@
 //   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two] [--think MS]
 // --think sets the mean pause between a learner's requests (default 3000, spread 2000-4000 ms);
 // --think 0 sends flat out and shows the capacity, from which the knee follows.
+#include "bench/service_bench.h"
 #include "service/course_book.h"
 #include "service/handlers.h"
 #include "service/secrets.h"
@@ -48,90 +49,20 @@ struct script {
     QStringList words;
 };
 
-struct tally {
-    QMutex lock;
-    std::vector<double> ms;       // every request after sign-in, while measuring
-    std::vector<double> login_ms; // sign-ins
-    std::atomic<int> failures{0};
-    QMap<QString, int> reasons;
-    std::atomic<bool> measuring{false};
-    std::atomic<int> signed_in{0};
-};
+using bench::tally;
 
-// One learner: one kept-alive TLS connection, one request at a time.
-class learner : public QObject {
+// One learner: signs in, fetches "me", then answers, word events and a leaderboard now and then.
+class learner : public bench::wire_client {
   public:
     learner(int n, quint16 port, const QSslConfiguration &tls, const script &s, tally &t, int start_ms)
-        : n_(n), port_(port), script_(s), tally_(t), rng_(quint32(n * 7919 + 1)) {
-        socket_.setSslConfiguration(tls);
-        socket_.setPeerVerifyName(QStringLiteral("localhost"));
-        QObject::connect(&socket_, &QSslSocket::readyRead, this, [this] { read(); });
-        QObject::connect(&socket_, &QSslSocket::disconnected, this, [this] { dropped(); });
-        QObject::connect(&socket_, &QSslSocket::encrypted, this, [this] { socket_.write(std::exchange(pending_, {})); });
-        QObject::connect(&socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-            if (e != QAbstractSocket::RemoteHostClosedError) note(QStringLiteral("socket error %1").arg(int(e)));
-            QMetaObject::invokeMethod(this, [this] {
-                socket_.abort();
-                dropped();
-            }, Qt::QueuedConnection);
-        });
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { next(); });
-        timer_.start(start_ms);
+        : wire_client(port, tls, t), n_(n), script_(s), rng_(quint32(n * 7919 + 1)) {
+        later(start_ms);
     }
-
-    // The socket outlives nothing: its last signals must not reach a half-destroyed learner.
-    ~learner() override { QObject::disconnect(&socket_, nullptr, this, nullptr); }
 
   private:
     enum class step { login, me, act };
 
-    void send(const QByteArray &method, const QString &query, const QJsonObject &body, bool account) {
-        const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-        QByteArray req = method + ' ' + (account ? "/api/index.php?" : "/kelvano/api/index.php?") + query.toUtf8() +
-                         (account ? "" : "&pair=en-tr") + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n";
-        if (!token_.isEmpty()) req += "Authorization: Bearer " + token_ + "\r\nX-DV-Session: " + token_ + "\r\n";
-        req += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
-        buffer_.clear();
-        clock_.start();
-        // The handshake is part of the first request's time, as it is for the game.
-        if (socket_.state() == QAbstractSocket::UnconnectedState) {
-            pending_ = req;
-            socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
-            return;
-        }
-        socket_.write(req);
-    }
-
-    void read() {
-        buffer_ += socket_.readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0) return;
-        const QByteArray head = buffer_.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qsizetype length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer_.size() < end + 4 + length) return;
-        const double ms = double(clock_.nsecsElapsed()) / 1e6;
-        const QJsonObject answer = QJsonDocument::fromJson(buffer_.mid(end + 4, length)).object();
-        buffer_.clear();
-        done(answer, ms);
-    }
-
-    void note(const QString &why) {
-        QMutexLocker l(&tally_.lock);
-        ++tally_.failures;
-        tally_.reasons[why] += 1;
-    }
-
-    void dropped() {
-        if (busy_) {
-            busy_ = false;
-            timer_.start(500);
-        }
-    }
-
-    void next() {
-        busy_ = true;
+    void next() override {
         if (step_ == step::login)
             return send("POST", QStringLiteral("action=login"),
                         {{"username", QStringLiteral("learner%1").arg(n_)}, {"password", PASSWORD}}, true);
@@ -151,41 +82,33 @@ class learner : public QObject {
              {{"word", word}, {"choice", choice}, {"hint", rng_.bounded(10) == 0}, {"event_id", event_id}}, false);
     }
 
-    void done(const QJsonObject &answer, double ms) {
-        busy_ = false;
+    void done(const QJsonObject &answer, double ms) override {
         const bool ok = answer.value(QStringLiteral("ok")).toBool();
-        if (!ok) note(answer.value(QStringLiteral("error")).toString());
+        if (!ok) tally_.note(answer.value(QStringLiteral("error")).toString());
         {
             QMutexLocker l(&tally_.lock);
             if (step_ == step::login) tally_.login_ms.push_back(ms);
             else if (tally_.measuring) tally_.ms.push_back(ms);
         }
         if (step_ == step::login) {
-            if (!ok) return timer_.start(1000);
+            if (!ok) return later(1000);
             token_ = answer.value(QStringLiteral("token")).toString().toLatin1();
             ++tally_.signed_in;
             step_ = step::me;
-            return timer_.start(0);
+            return later(0);
         }
         if (step_ == step::me) {
             round_ = answer.value(QStringLiteral("round")).toObject().value(QStringLiteral("id")).toString();
             step_ = step::act;
         }
-        timer_.start(g_think_ms == 0 ? 0 : g_think_ms / 3 * 2 + int(rng_.bounded(quint32(g_think_ms / 3 * 2))));
+        later(g_think_ms == 0 ? 0 : g_think_ms / 3 * 2 + int(rng_.bounded(quint32(g_think_ms / 3 * 2))));
     }
 
     int n_;
-    quint16 port_;
     const script &script_;
-    tally &tally_;
     QRandomGenerator rng_;
-    QSslSocket socket_;
-    QTimer timer_;
-    QElapsedTimer clock_;
-    QByteArray buffer_, token_, pending_;
     QString round_;
     step step_ = step::login;
-    bool busy_ = false;
 };
 
 // Accounts learner0 … learnerN-1 share one Argon2id hash, so setting up 2000 takes no time.
@@ -214,25 +137,8 @@ bool make_learners(const QString &data, const QString &db_url, int count) {
     });
 }
 
-// User and system CPU seconds the service processes have used so far.
-double cpu_seconds(const std::vector<service_process *> &services) {
-    double total = 0;
-    for (const service_process *s : services) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(s->pid()));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        total += double(f.value(11).toLongLong() + f.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return total;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::cpu_seconds;
+using bench::percentile;
 
 void run(const char *label, const std::vector<service_process *> &services, int clients, int seconds, const script &s) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -277,9 +183,7 @@ void run(const char *label, const std::vector<service_process *> &services, int 
         thread->wait();
     }
     QMutexLocker l(&t.lock);
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QByteArray load =
-        loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : QByteArray("?");
+    const QByteArray load = bench::load_average();
     std::printf(
         "%-28s %5d learners  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  service CPU %3.0f%%  (%zu requests in "
         "%.0f s;"

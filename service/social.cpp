@@ -221,9 +221,10 @@ QJsonObject handlers::presence(qint64 account, const QJsonObject &body) {
                        " ORDER BY p.account_id"),
         {chapter, cohort, room, shown, account, account, account});
     if (!others) return storage_failure();
+    const QString date = today();
     for (const row &r : *others) {
         member other;
-        other.youth = r.at(8).toString().isEmpty() || birth_date::age(r.at(8).toString(), today()) < 18;
+        other.youth = r.at(8).toString().isEmpty() || birth_date::age(r.at(8).toString(), date) < 18;
         other.teacher = r.at(9).toInt() != 0;
         if (!may_meet(*me, other)) continue;
         QJsonObject peer{{QStringLiteral("uid"), r.at(0).toLongLong()}, {QStringLiteral("username"), r.at(1).toString()},

@@ -205,7 +205,11 @@ std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, 
     d.setDatabaseName(database.isEmpty() ? QStringLiteral("postgres") : database);
     s.reset(new postgresql_store(name));
     if (!d.open()) return fail(d.lastError().text());
-    if (!s->exec(QStringLiteral("SET synchronous_commit = on"))) return fail(s->last_error());
+    // process: the commit is in the server's hands when the answer leaves (it survives the service being
+    // killed; a crash of the database server may lose its last fraction of a second). disk: flushed first.
+    const QString commit = durability == sync::disk ? QStringLiteral("SET synchronous_commit = on")
+                                                    : QStringLiteral("SET synchronous_commit = off");
+    if (!s->exec(commit)) return fail(s->last_error());
     return s;
 }
 

@@ -1,0 +1,154 @@
+// What the service benchmarks share: a learner's kept-alive TLS connection sending one request at a
+// time, the tally of answers, percentiles and the service processes' CPU.
+#pragma once
+
+#include "tests/support/service_process.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QMutex>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+struct tally {
+    QMutex lock;
+    std::vector<double> ms;       // the measured requests, while measuring
+    std::vector<double> login_ms; // sign-ins
+    std::atomic<int> failures{0};
+    QMap<QString, int> reasons;
+    std::atomic<bool> measuring{false};
+    std::atomic<int> signed_in{0};
+
+    void note(const QString &why) {
+        QMutexLocker l(&lock);
+        ++failures;
+        reasons[why] += 1;
+    }
+};
+
+// One connection, one request at a time; done() gets each answer and its time. A dropped connection
+// calls next() again after half a second.
+class wire_client : public QObject {
+  public:
+    wire_client(quint16 port, const QSslConfiguration &tls, tally &t) : port_(port), tally_(t) {
+        socket_.setSslConfiguration(tls);
+        socket_.setPeerVerifyName(QStringLiteral("localhost"));
+        QObject::connect(&socket_, &QSslSocket::readyRead, this, [this] { read(); });
+        QObject::connect(&socket_, &QSslSocket::disconnected, this, [this] { dropped(); });
+        QObject::connect(&socket_, &QSslSocket::encrypted, this,
+                         [this] { socket_.write(std::exchange(pending_, {})); });
+        QObject::connect(&socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError)
+                tally_.note(QStringLiteral("socket error %1").arg(int(e)));
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    socket_.abort();
+                    dropped();
+                },
+                Qt::QueuedConnection);
+        });
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            busy_ = true;
+            next();
+        });
+    }
+    // The socket outlives nothing: its last signals must not reach a half-destroyed client.
+    ~wire_client() override { QObject::disconnect(&socket_, nullptr, this, nullptr); }
+
+  protected:
+    virtual void next() = 0;
+    virtual void done(const QJsonObject &answer, double ms) = 0;
+
+    void send(const QByteArray &method, const QString &query, const QJsonObject &body, bool account) {
+        const QByteArray payload =
+            body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        QByteArray req = method + ' ' + (account ? "/api/index.php?" : "/kelvano/api/index.php?") +
+                         query.toUtf8() + (account ? "" : "&pair=en-tr") +
+                         " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n";
+        if (!token_.isEmpty())
+            req += "Authorization: Bearer " + token_ + "\r\nX-DV-Session: " + token_ + "\r\n";
+        req += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
+        buffer_.clear();
+        clock_.start();
+        // The handshake is part of the first request's time, as it is for the game.
+        if (socket_.state() == QAbstractSocket::UnconnectedState) {
+            pending_ = req;
+            socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
+            return;
+        }
+        socket_.write(req);
+    }
+    void later(int ms) { timer_.start(ms); }
+
+    tally &tally_;
+    QByteArray token_;
+
+  private:
+    void read() {
+        buffer_ += socket_.readAll();
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = buffer_.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (buffer_.size() < end + 4 + length) return;
+        const double ms = double(clock_.nsecsElapsed()) / 1e6;
+        const QJsonObject answer = QJsonDocument::fromJson(buffer_.mid(end + 4, length)).object();
+        buffer_.clear();
+        busy_ = false;
+        done(answer, ms);
+    }
+    void dropped() {
+        if (busy_) {
+            busy_ = false;
+            timer_.start(500);
+        }
+    }
+
+    quint16 port_;
+    QSslSocket socket_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QByteArray buffer_, pending_;
+    bool busy_ = false;
+};
+
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// User and system CPU seconds the service processes have used so far.
+inline double cpu_seconds(const std::vector<test_support::service_process *> &services) {
+    double total = 0;
+    for (const test_support::service_process *s : services) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(s->pid()));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        total += double(f.value(11).toLongLong() + f.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+inline QByteArray load_average() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
+
+} // namespace bench
