@@ -245,7 +245,8 @@ void main_online::build_online_row() {
                                 15, QColor(0xf9, 0xef, 0xd8));
     inside->addWidget(online_status);
     line->addWidget(badge, 1);
-    root_.fixed(row, QPointF(315, 78), QSizeF(1050, 45));
+    // Between the status line (down to 68) and a tab's page (from 120).
+    root_.fixed(row, QPointF(315, 72), QSizeF(1050, 45));
 }
 
 void main_online::event(const QString &action, const QJsonObject &body) {

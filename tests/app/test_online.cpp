@@ -127,8 +127,13 @@ class test_online : public QObject {
         r.start_practice_round();
         QCOMPARE(r.active_tab, QStringLiteral("account"));
 
-        // The online row: the account button and the room badge.
+        // The online row: the account button and the room badge, clear of the status line above and the
+        // page below.
         QVERIFY(g.label_containing("Not connected to a neighbourhood"));
+        QWidget *row = r.online->online_status->parentWidget()->parentWidget();
+        QVERIFY(r.side_panel && r.stats);
+        QVERIFY2(!row->geometry().intersects(r.side_panel->geometry()), "the online row covers the page's top");
+        QVERIFY2(!row->geometry().intersects(r.stats->parentWidget()->geometry()), "the online row covers the status line");
         g.button("My account / Continue")->click();
         QCOMPARE(r.active_tab, QStringLiteral("account"));
         // Nothing was saved before anyone signed in.
