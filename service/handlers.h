@@ -136,6 +136,7 @@ class handlers {
     settings settings_;
     QString dummy_hash_;
     qint64 voice_swept_ms_ = 0;
+    qint64 last_purge_ = 0;
 };
 
 // {"ok": false, "error": code} with an optional field name.

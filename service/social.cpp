@@ -85,7 +85,10 @@ bool handlers::close_channels(qint64 account, qint64 other) {
 
 // A learner silent for long has left: the room forgets them and their talks end.
 void handlers::purge_presence() {
-    const qint64 before = clock() - settings_.presence_kept;
+    // Once a second is enough: a row is purged two minutes after its learner fell silent.
+    if (clock() == last_purge_) return;
+    last_purge_ = clock();
+    const qint64 before = last_purge_ - settings_.presence_kept;
     // Looked for first, so that an ordinary poll writes nothing but its own place.
     const auto gone = db_.query(QStringLiteral("SELECT account_id FROM presence WHERE seen_at <= ?"), {before});
     if (!gone || gone->empty()) return;
