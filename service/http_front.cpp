@@ -215,6 +215,17 @@ quint16 http_threads::start(storage_pool &pool, const QString &pair, const QHost
                             quint16 port, const std::optional<QSslConfiguration> &tls, int count,
                             QString *error) {
     quint16 bound = port;
+    if (bound == 0) {
+        // A free port first, from a socket without SO_REUSEPORT: asked for port 0 with it, the kernel may
+        // hand out a port another service process of this user already listens on, and share it.
+        const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+        QTcpServer probe;
+        if (!probe.listen(v6 ? address : QHostAddress(address.toIPv4Address()), 0)) {
+            *error = probe.errorString();
+            return 0;
+        }
+        bound = probe.serverPort();
+    }
     for (int i = 0; i < count; ++i) {
         const int fd = http_front::listening_socket(address, bound, &bound, error);
         if (fd < 0) return 0;
