@@ -40,7 +40,7 @@ struct tally {
 // calls next() again after half a second.
 class wire_client : public QObject {
   public:
-    wire_client(quint16 port, const QSslConfiguration &tls, tally &t) : port_(port), tally_(t) {
+    wire_client(quint16 port, const QSslConfiguration &tls, tally &t) : tally_(t), port_(port) {
         socket_.setSslConfiguration(tls);
         socket_.setPeerVerifyName(QStringLiteral("localhost"));
         QObject::connect(&socket_, &QSslSocket::readyRead, this, [this] { read(); });

@@ -213,7 +213,7 @@ http_threads::~http_threads() {
 
 quint16 http_threads::start(storage_pool &pool, const QString &pair, const QHostAddress &address,
                             quint16 port, const std::optional<QSslConfiguration> &tls, int count,
-                            QString *error) {
+                            const QString &releases_dir, QString *error) {
     quint16 bound = port;
     if (bound == 0) {
         // A free port first, from a socket without SO_REUSEPORT: asked for port 0 with it, the kernel may
