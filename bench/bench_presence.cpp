@@ -145,25 +145,11 @@ void run(const char *label, const std::vector<service_process *> &services,
     tls.addCaCertificates(services.front()->certificate());
     bench::tally t;
     learner::peers_seen_ = 0;
-    const int threads = 8;
-    std::vector<std::unique_ptr<QThread>> loops;
     const int ramp_ms = std::max(3000, learners * 5);
-    for (int k = 0; k < threads; ++k) {
-        auto thread = std::make_unique<QThread>();
-        auto *holder = new QObject;
-        holder->moveToThread(thread.get());
-        QObject::connect(thread.get(), &QThread::finished, holder, &QObject::deleteLater);
-        thread->start();
-        QMetaObject::invokeMethod(holder, [&, holder, k] {
-            for (int i = k; i < learners; i += threads) {
-                const quint16 port = services[size_t(i) % services.size()]->port();
-                auto *l = new learner(i, port, tls, tokens[size_t(i)], t,
-                                      int(QRandomGenerator::global()->bounded(ramp_ms)));
-                l->setParent(holder);
-            }
-        });
-        loops.push_back(std::move(thread));
-    }
+    auto loops = bench::start_learners(learners, [&](int i) {
+        return new learner(i, services[size_t(i) % services.size()]->port(), tls, tokens[size_t(i)], t,
+                           int(QRandomGenerator::global()->bounded(ramp_ms)));
+    });
     QElapsedTimer wall;
     wall.start();
     while (t.signed_in < learners && wall.elapsed() < ramp_ms + 60000)
@@ -177,10 +163,7 @@ void run(const char *label, const std::vector<service_process *> &services,
     t.measuring = false;
     const double measured = double(window.elapsed()) / 1000;
     const double cpu = (bench::cpu_seconds(services) - cpu_before) / measured;
-    for (auto &thread : loops) {
-        thread->quit();
-        thread->wait();
-    }
+    bench::stop_learners(loops);
     QMutexLocker l(&t.lock);
     std::printf(
         "%-26s %5d learners  presence p50 %6.2f ms  p99 %7.2f ms  %6.0f polls/s  service CPU %5.1f%%"

@@ -144,26 +144,12 @@ void run(const char *label, const std::vector<service_process *> &services, int 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(services.front()->certificate());
     tally t;
-    // Learners live on eight threads so that the load is not limited by one client loop.
-    const int threads = 8;
-    std::vector<std::unique_ptr<QThread>> loops;
     // Sign-ins spread over the ramp: Argon2id is memory-bound, about 40 a second here.
     const int ramp_ms = std::max(5000, clients * 25);
-    for (int k = 0; k < threads; ++k) {
-        auto thread = std::make_unique<QThread>();
-        auto *holder = new QObject;
-        holder->moveToThread(thread.get());
-        QObject::connect(thread.get(), &QThread::finished, holder, &QObject::deleteLater);
-        thread->start();
-        QMetaObject::invokeMethod(holder, [&, holder, k] {
-            for (int i = k; i < clients; i += threads) {
-                const quint16 port = services[size_t(i) % services.size()]->port();
-                auto *l = new learner(i, port, tls, s, t, int(QRandomGenerator::global()->bounded(ramp_ms)));
-                l->setParent(holder);
-            }
-        });
-        loops.push_back(std::move(thread));
-    }
+    auto loops = bench::start_learners(clients, [&](int i) {
+        return new learner(i, services[size_t(i) % services.size()]->port(), tls, s, t,
+                           int(QRandomGenerator::global()->bounded(ramp_ms)));
+    });
     QElapsedTimer wall;
     wall.start();
     while (t.signed_in < clients && wall.elapsed() < ramp_ms + 60000) QThread::msleep(100);
@@ -178,10 +164,7 @@ void run(const char *label, const std::vector<service_process *> &services, int 
     t.measuring = false;
     const double measured = double(window.elapsed()) / 1000;
     const double cpu = (cpu_seconds(services) - cpu_before) / measured;
-    for (auto &thread : loops) {
-        thread->quit();
-        thread->wait();
-    }
+    bench::stop_learners(loops);
     QMutexLocker l(&t.lock);
     const QByteArray load = bench::load_average();
     std::printf(

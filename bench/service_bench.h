@@ -12,9 +12,11 @@
 #include <QMutex>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +127,34 @@ class wire_client : public QObject {
     QByteArray buffer_, pending_;
     bool busy_ = false;
 };
+
+// Learners 0 … count-1 made by make(i) on eight client threads, so that no single client loop limits
+// the load; the threads end (and their learners with them) when the returned list is cleared.
+template <typename make_fn> std::vector<std::unique_ptr<QThread>> start_learners(int count, make_fn make) {
+    const int threads = 8;
+    std::vector<std::unique_ptr<QThread>> loops;
+    for (int k = 0; k < threads; ++k) {
+        auto thread = std::make_unique<QThread>();
+        auto *holder = new QObject;
+        holder->moveToThread(thread.get());
+        QObject::connect(thread.get(), &QThread::finished, holder, &QObject::deleteLater);
+        thread->start();
+        QMetaObject::invokeMethod(holder, [count, make, holder, k] {
+            for (int i = k; i < count; i += threads)
+                make(i)->setParent(holder);
+        });
+        loops.push_back(std::move(thread));
+    }
+    return loops;
+}
+
+inline void stop_learners(std::vector<std::unique_ptr<QThread>> &loops) {
+    for (auto &thread : loops) {
+        thread->quit();
+        thread->wait();
+    }
+    loops.clear();
+}
 
 inline double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;

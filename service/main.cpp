@@ -74,6 +74,13 @@ options parse(const QStringList &args) {
             if (i + 1 >= args.size()) o.bad = true;
             else *into = args.at(++i);
         };
+        auto whole = [&](int *into, int lowest, int highest) {
+            QString n;
+            value(&n);
+            bool ok = false;
+            *into = n.toInt(&ok);
+            if (!ok || *into < lowest || *into > highest) o.bad = true;
+        };
         if (a == QLatin1String("--data")) value(&o.data);
         else if (a == QLatin1String("--listen")) value(&o.listen);
         else if (a == QLatin1String("--db")) value(&o.db);
@@ -85,25 +92,13 @@ options parse(const QStringList &args) {
         else if (a == QLatin1String("--host")) value(&o.host);
         else if (a == QLatin1String("--plain-http")) o.plain_http = true;
         else if (a == QLatin1String("--remove")) o.remove = true;
-        else if (a == QLatin1String("--room-capacity")) {
-            QString n;
-            value(&n);
-            bool ok = false;
-            o.room_capacity = n.toInt(&ok);
-            if (!ok || o.room_capacity < 1 || o.room_capacity > 10000) o.bad = true;
-        } else if (a == QLatin1String("--http-threads")) {
-            QString n;
-            value(&n);
-            bool ok = false;
-            o.http_threads = n.toInt(&ok);
-            if (!ok || o.http_threads < 1 || o.http_threads > 64) o.bad = true;
-        } else if (a == QLatin1String("--db-connections")) {
-            QString n;
-            value(&n);
-            bool ok = false;
-            o.connections = n.toInt(&ok);
-            if (!ok || o.connections < 1 || o.connections > 64) o.bad = true;
-        } else if (a == QLatin1String("--sync")) {
+        else if (a == QLatin1String("--room-capacity"))
+            whole(&o.room_capacity, 1, 10000);
+        else if (a == QLatin1String("--http-threads"))
+            whole(&o.http_threads, 1, 64);
+        else if (a == QLatin1String("--db-connections"))
+            whole(&o.connections, 1, 64);
+        else if (a == QLatin1String("--sync")) {
             QString v;
             value(&v);
             if (v == QLatin1String("disk"))
