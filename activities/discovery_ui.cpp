@@ -132,7 +132,7 @@ void render(app_host &app, fields &f) {
     QPushButton *back =
         app.button(app.t(u"← Mahalleye dön"_s, u"← Back to town"_s), [&app] { app.show_tab(u"quests"_s); });
     back->setParent(layer);
-    back->setGeometry(chapter == 8 ? 350 : 24, 115, 230, 45);
+    back->setGeometry(app.back_rect(back, chapter == 8 ? 350 : 24));
     back->show();
 
     // 5. The status panel.

@@ -42,6 +42,7 @@ class main : public app_host {
     void notify(const QString &message) override;
     bool persist() override;
     void set_town_locked(bool locked) override;
+    QRect back_rect(QPushButton *back, int x = 24) const override;
     void stop_speech() override;
 
     // The frame's widgets (null before the first build).

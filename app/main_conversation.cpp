@@ -172,11 +172,15 @@ void main::render_conversation() {
 
 void main::place_back(QPushButton *back) {
     fixed(back, {24, 115}, {230, 45});
+    back->setGeometry(back_rect(back));
+}
+
+QRect main::back_rect(QPushButton *back, int x) const {
     // Larger text: as wide as its caption, and below the grown brand panel.
     const QSize size = ui_font::scale() > 1
                            ? (back->ensurePolished(), back->sizeHint().expandedTo(QSize(230, 45)))
                            : QSize(230, 45);
-    back->setGeometry(24, std::max(115, brand_bottom_ + 12), size.width(), size.height());
+    return QRect(x, std::max(115, brand_bottom_ + 12), size.width(), size.height());
 }
 
 void main::render_keeper_bubble(const QJsonObject &step, QPointF position, double width) {

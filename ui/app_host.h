@@ -9,6 +9,7 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -97,6 +98,9 @@ class app_host : public QWidget {
 
     // The town's input lock and the speech player, for screens of folders that do not link them.
     virtual void set_town_locked(bool locked) = 0;
+    // Where a scene's back button goes: at x on the frame's top left, below the brand panel, and
+    // as wide as its caption when the text is larger.
+    virtual QRect back_rect(QPushButton *back, int x = 24) const = 0;
     virtual void stop_speech() = 0;
 
     // Screens of other folders, reached through the root so each can lead to the next.

@@ -376,6 +376,13 @@ class test_accessibility : public QObject {
         }
         r._open_venue(QStringLiteral("market"));
         look(QStringLiteral("conversation"));
+        r.open_discovery(QStringLiteral("apples"), QStringLiteral("market"));
+        look(QStringLiteral("discovery"));
+        // Its back button keeps below the grown brand panel, as the conversation's does.
+        const QString back_caption = r.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town"));
+        QAbstractButton *back = g.button(back_caption);
+        QVERIFY(back);
+        QCOMPARE(back->geometry().top(), r.back_rect(static_cast<QPushButton *>(back)).top());
         r.notify(QStringLiteral("Welcome to Çınar Meydanı. Click the ground and explore a shop."));
         look(QStringLiteral("notice"));
         for (const QString &f : found)

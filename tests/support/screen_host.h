@@ -8,9 +8,9 @@
 
 #include <QJsonObject>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <coroutine>
 #include <functional>
 #include <utility>
@@ -50,6 +50,7 @@ class screen_host : public app_host {
         town_locked = locked;
         calls.append(locked ? QStringLiteral("lock") : QStringLiteral("unlock"));
     }
+    QRect back_rect(QPushButton *, int x = 24) const override { return QRect(x, 115, 230, 45); }
     void stop_speech() override {
         calls.append(QStringLiteral("stop_speech"));
         if (voice) voice->stop();
@@ -76,9 +77,13 @@ class screen_host : public app_host {
     void inspect_discovery(const QString &object_id) override {
         calls.append(QStringLiteral("inspect_discovery ") + object_id);
     }
-    void finish_discovery(const QString &id) override { calls.append(QStringLiteral("finish_discovery ") + id); }
+    void finish_discovery(const QString &id) override {
+        calls.append(QStringLiteral("finish_discovery ") + id);
+    }
     void start_word_game() override { calls.append(QStringLiteral("start_word_game")); }
-    void answer_word(const QString &choice) override { calls.append(QStringLiteral("answer_word ") + choice); }
+    void answer_word(const QString &choice) override {
+        calls.append(QStringLiteral("answer_word ") + choice);
+    }
     void reset_word_practice() override { calls.append(QStringLiteral("reset_word_practice")); }
     QWidget *listen_button(const QString &path, const QString &title) override {
         return button(title.isEmpty() ? QStringLiteral("Listen") : title,
