@@ -12,6 +12,7 @@
 #include "ui/wrap_button.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -218,11 +221,65 @@ bool platform_probe::run(const step &s) {
         until_left_ = s.argument.toDouble();
         until_step_ = s;
         return until_();
+    } else if (s.verb == QLatin1String("wait_text")) {
+        const QString text = s.argument.section(QLatin1Char(' '), 1);
+        return wait_until(s, words[0].toDouble(), [this, text] {
+            for (const QString &t : visible_texts())
+                if (t.contains(text)) return true;
+            return false;
+        });
+    } else if (s.verb == QLatin1String("wait_peer")) {
+        const QString name = s.argument.section(QLatin1Char(' '), 1);
+        return wait_until(s, words[0].toDouble(), [this, name] { return peer_point(name).has_value(); });
+    } else if (s.verb == QLatin1String("click_peer")) {
+        // Peers walk between polls: click the body where it is drawn now.
+        if (const auto feet = peer_point(s.argument))
+            click(*feet - QPointF(0, town_v2::world_height(*feet) / 2));
+        else
+            fail(s, QStringLiteral("the town shows no such learner"));
+    } else if (s.verb == QLatin1String("click_named")) {
+        if (QWidget *w = visible_named(s.argument))
+            click(QPointF(w->mapTo(&host_, w->rect().center())));
+        else
+            fail(s, QStringLiteral("no visible widget of this name"));
+    } else if (s.verb == QLatin1String("focus")) {
+        if (QWidget *w = visible_named(s.argument))
+            w->setFocus(Qt::OtherFocusReason);
+        else
+            fail(s, QStringLiteral("no visible widget of this name"));
+    } else if (s.verb == QLatin1String("set_value")) {
+        QWidget *w = visible_named(words[0]);
+        if (auto *spin = qobject_cast<QSpinBox *>(w))
+            spin->setValue(words[1].toInt());
+        else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+            slider->setValue(words[1].toInt());
+        else
+            fail(s, QStringLiteral("no visible number picker or slider of this name"));
     } else if (s.verb == QLatin1String("quit")) {
         next_ = int(steps_.size());
         finish();
     }
     return true;
+}
+
+bool platform_probe::wait_until(const step &s, double seconds, std::function<bool()> condition) {
+    until_ = std::move(condition);
+    until_left_ = seconds;
+    until_step_ = s;
+    return until_();
+}
+
+std::optional<QPointF> platform_probe::peer_point(const QString &name) const {
+    if (!host_.town) return std::nullopt;
+    for (const peer_record &p : host_.town->online_players())
+        if (p.username == name) return host_.town->peer_position(p);
+    return std::nullopt;
+}
+
+QWidget *platform_probe::visible_named(const QString &name) const {
+    for (QWidget *w : host_.findChildren<QWidget *>(name))
+        if (shown(w) && w->isEnabled()) return w;
+    return nullptr;
 }
 
 void platform_probe::finish() {
@@ -319,6 +376,8 @@ QStringList platform_probe::visible_texts() const {
             out.append(shown_caption(a));
         else if (auto *e = qobject_cast<QLineEdit *>(w))
             out.append(e->text());
+        else if (auto *history = qobject_cast<QPlainTextEdit *>(w))
+            out.append(history->toPlainText());
     }
     return out;
 }

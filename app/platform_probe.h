@@ -19,6 +19,12 @@
 //   sign_in NAME PASSWORD   fill the account page's form and press "Sign in" (online runs)
 //   wait_signed_in SECONDS  wait until an account's progress is loaded (fails after SECONDS)
 //   wait_synced SECONDS     wait until the service has taken every queued progress event
+//   wait_text SECONDS TEXT  wait until some visible text contains TEXT
+//   wait_peer SECONDS NAME  wait until the town shows the other learner NAME
+//   click_peer NAME      left click on the other learner NAME where the town draws them now
+//   click_named NAME     left click on the visible widget of that object name (the bell has no text)
+//   focus NAME           give the keyboard focus to the visible widget of that object name
+//   set_value NAME N     set the visible number picker or slider of that object name to N
 //   quit                 end the script here
 // expect_profile reads the file the game saves to now (the account's own once signed in).
 #pragma once
@@ -90,6 +96,11 @@ class platform_probe : public QObject {
     void finish();
     std::optional<QPointF> find_clickable(const QString &text) const;
     std::optional<QJsonValue> saved_value(const QString &path) const;
+    // The drawn place of the room's other learner of that name; none while the town has no such peer.
+    std::optional<QPointF> peer_point(const QString &name) const;
+    QWidget *visible_named(const QString &name) const;
+    // Starts waiting for a condition (true when it holds already).
+    bool wait_until(const step &s, double seconds, std::function<bool()> condition);
 
     main_v2 &host_;
     QString out_dir_;

@@ -14,7 +14,9 @@ const QStringList VERBS = {
     QStringLiteral("tick"),           QStringLiteral("screenshot"), QStringLiteral("expect_text"),
     QStringLiteral("expect_profile"), QStringLiteral("age"),        QStringLiteral("quit"),
     QStringLiteral("click_walker"),   QStringLiteral("sign_in"),    QStringLiteral("wait_signed_in"),
-    QStringLiteral("wait_synced"),    QStringLiteral("tab_to")};
+    QStringLiteral("wait_synced"),    QStringLiteral("wait_text"),  QStringLiteral("wait_peer"),
+    QStringLiteral("click_peer"),     QStringLiteral("focus"),      QStringLiteral("set_value"),
+    QStringLiteral("click_named"),    QStringLiteral("tab_to")};
 
 // "1.5" and "2" as numbers; nothing for anything else, infinities and NaN included.
 std::optional<double> number(const QString &text) {
@@ -52,6 +54,11 @@ QList<step> parse(const QString &script, QStringList *errors) {
                   s.verb == QLatin1String("wait_synced")) &&
                  !seconds(s.argument))
             problem = QStringLiteral("%1 needs 0 to %2 seconds").arg(s.verb).arg(MAX_SECONDS);
+        else if ((s.verb == QLatin1String("wait_text") || s.verb == QLatin1String("wait_peer")) &&
+                 (words.size() < 2 || !seconds(words[0])))
+            problem = QStringLiteral("%1 needs 0 to %2 seconds and a text").arg(s.verb).arg(MAX_SECONDS);
+        else if (s.verb == QLatin1String("set_value") && (words.size() != 2 || !number(words[1])))
+            problem = QStringLiteral("set_value needs a widget name and a number");
         else if (s.verb == QLatin1String("sign_in") && words.size() < 2)
             problem = QStringLiteral("sign_in needs a user name and a password");
         else if (s.verb == QLatin1String("tick") && (*number(s.argument) < 0 || *number(s.argument) > MAX_FRAMES))
