@@ -171,6 +171,8 @@ class main : public app_host {
     virtual bool tab_available(const QString &tab) const;
     // Fills `side` for a tab drawn in the side panel.
     virtual void render_tab_content(const QString &tab);
+    // Where the side panel stands: aside from a met player on the community page, else in the middle.
+    double side_panel_x() const;
 
   protected:
     bool focusNextPrevChild(bool next) override;
@@ -185,6 +187,8 @@ class main : public app_host {
     virtual void add_keeper_buttons(QVBoxLayout *list);
     // True when a pending walk to a discovery took this arrival.
     virtual bool take_pending_discovery(const QString &venue);
+    // The avatar has walked up to another learner (the online flows open the community panel).
+    virtual void peer_met(int uid);
     // The progress event of each attempt (nothing offline).
     virtual void queue_answer_event(const QString &question, const QString &answer);
     // The progress event of a new practice round (nothing offline).

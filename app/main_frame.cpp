@@ -272,7 +272,17 @@ void main::render_side() {
                            [this] { show_tab(QStringLiteral("quests")); }));
     render_tab_content(active_tab);
     // Shown once filled, so every entry is on screen from the start.
-    fixed(side_panel, {520, 120}, {560, 670});
+    fixed(side_panel, {side_panel_x(), 120}, {560, 670});
+}
+
+double main::side_panel_x() const {
+    // After walking up to another learner the community panel stands aside, clear of the pair.
+    if (active_tab != QLatin1String("social") || !town) return 520;
+    const actor_approach &a = town->approach;
+    if (a.kind != QLatin1String("peer") || a.pending) return 520;
+    const QPointF other = a.position();
+    if (actor_approach::gone(other)) return 520;
+    return (town->player.x() + other.x()) / 2 < 800 ? 1016 : 24;
 }
 
 void main::render_tab_content(const QString &tab) {

@@ -4,6 +4,7 @@
 #include "activities/speech.h"
 #include "app/main_social.h"
 #include "app/main_v2.h"
+#include "app/main_social.h"
 #include "content/content.h"
 #include "kelvano_config.h"
 #include "online/account_client.h"
@@ -236,13 +237,16 @@ void main_online::build_online_row() {
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
+    if (root_.social) root_.social->add_to_online_row(line);
     line->addWidget(root_.button(root_.t(u"Hesabım / Devam et"_s, u"My account / Continue"_s),
                                  [this] { root_.show_tab(signed_in() ? u"lobby"_s : u"account"_s); }));
     panel *badge = root_.dark_panel();
     auto *inside = new QHBoxLayout(badge);
     inside->setContentsMargins(14, 0, 14, 0);
-    online_status = root_.label(root_.t(u"Mahalleye bağlı değilsin"_s, u"Not connected to a neighbourhood"_s),
-                                15, QColor(0xf9, 0xef, 0xd8));
+    // A rebuild (a language change) while in a room keeps the room's line.
+    const QString status = root_.social ? social_ui::status_line(root_, *root_.social->client)
+                                        : root_.t(u"Mahalleye bağlı değilsin"_s, u"Not connected to a neighbourhood"_s);
+    online_status = root_.label(status, 15, QColor(0xf9, 0xef, 0xd8));
     inside->addWidget(online_status);
     line->addWidget(badge, 1);
     // Between the status line (down to 68) and a tab's page (from 120).

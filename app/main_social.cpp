@@ -39,6 +39,7 @@ main_social::main_social(main_v2 &root, account_client *account, town_v2 *town, 
     chime_ = std::make_unique<output_chime>(root.sound_output);
     centre->player = chime_.get();
     connect(client, &social_client::failed, this, [this](const QString &message) { root_.notify(message); });
+    connect_screens();
 }
 
 main_social::~main_social() {

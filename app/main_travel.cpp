@@ -126,8 +126,11 @@ void main::actor_arrived(const QString &kind, int id) {
         town->approach.cancel();
         return;
     }
-    // A met player opens the community panel once the online service is in the game; until then
-    // the pair simply keeps facing each other.
+    // A met player opens the community panel on them; the pair keeps facing each other.
+    if (kind == QLatin1String("peer")) {
+        peer_met(id);
+        return;
+    }
     if (kind != QLatin1String("bot")) return;
 
     const int chapter = content::chapter();
@@ -147,6 +150,8 @@ void main::actor_arrived(const QString &kind, int id) {
     show_tab(QStringLiteral("street_chat"));
     if (voice) voice->play_lines({street_clip(QStringLiteral("say"))});
 }
+
+void main::peer_met(int) {}
 
 // ---- street chat ----
 

@@ -134,6 +134,8 @@ class main_v2 : public main {
     bool take_pending_discovery(const QString &venue) override;
     // The online seams of the frame, the conversation and the chapter changes (app/main_online.cpp).
     void build_online_row() override;
+    // A met player opens the community panel (app/main_social_ui.cpp).
+    void peer_met(int uid) override;
     void queue_answer_event(const QString &question, const QString &answer) override;
     void queue_round_event() override;
     QCoro::Task<std::optional<bool>> save_chapter_online(int target) override;

@@ -2,6 +2,8 @@
 // reset, and the notebook of tapped words.
 #include "app/main_v2.h"
 
+#include "app/main_social.h"
+
 #include "activities/speech.h"
 #include "activities/word_game.h"
 #include "activities/word_screens.h"
@@ -21,11 +23,15 @@ namespace {
 const QStringList QUEST_TABS = {u"discovery"_s, u"words"_s, u"word_game"_s, u"mastered"_s, u"notebook"_s};
 // The account page exists in every build: offline it says why there is no account yet.
 const QString ACCOUNT_TAB = u"account"_s;
+const QString LOBBY_TAB = u"lobby"_s;
+const QString SOCIAL_TAB = u"social"_s;
 
 } // namespace
 
 bool main_v2::tab_available(const QString &tab) const {
-    return QUEST_TABS.contains(tab) || tab == ACCOUNT_TAB || main::tab_available(tab);
+    // The lobby and the community panel exist while the service is on.
+    const bool community = (tab == LOBBY_TAB || tab == SOCIAL_TAB) && social && online && online->online();
+    return community || QUEST_TABS.contains(tab) || tab == ACCOUNT_TAB || main::tab_available(tab);
 }
 
 void main_v2::render_tab_content(const QString &tab) {
@@ -39,6 +45,10 @@ void main_v2::render_tab_content(const QString &tab) {
         main::render_words();
     else if (tab == ACCOUNT_TAB && online)
         account_screen::render_account(*this, account(), *online);
+    else if (tab == LOBBY_TAB && social)
+        social->render_lobby();
+    else if (tab == SOCIAL_TAB && social)
+        social->render_social();
     else
         main::render_tab_content(tab);
 }
