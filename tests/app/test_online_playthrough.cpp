@@ -140,7 +140,10 @@ class session {
             if (!until([this] { return root->choosing_avatar; })) return false;
         }
         if (root->choosing_avatar) root->choose_avatar(root->profile->avatar);
-        return until([this] { return root->active_tab == QLatin1String("quests"); });
+        // Signed in with an avatar the lobby opens; this learner plays in the town without a room.
+        if (!until([this] { return root->active_tab == QLatin1String("lobby"); })) return false;
+        root->show_tab(QStringLiteral("quests"));
+        return root->active_tab == QLatin1String("quests");
     }
 
     bool drained() {

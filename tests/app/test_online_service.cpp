@@ -90,7 +90,9 @@ void pass_first_screens(game &g) {
     g.root->submit_age(30);
     QTRY_VERIFY_WITH_TIMEOUT(g.root->choosing_avatar, 10000);
     g.root->choose_avatar(g.root->profile->avatar);
-    QTRY_COMPARE_WITH_TIMEOUT(g.root->active_tab, QStringLiteral("quests"), 10000);
+    // The picker leads to the lobby; these tests play in the town without entering a room.
+    QTRY_COMPARE_WITH_TIMEOUT(g.root->active_tab, QStringLiteral("lobby"), 10000);
+    g.root->show_tab(QStringLiteral("quests"));
 }
 
 int labels_with(const game &g, const QRegularExpression &text) {
@@ -151,8 +153,8 @@ class test_online_service : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(
             r.account()->cloud().value("profile").toObject().value("has_avatar").toBool(), 10000);
         QCOMPARE(r.account()->cloud().value("profile").toObject().value("avatar").toInt(), 5);
-        // The lobby's way on is the town for now.
-        QTRY_COMPARE(r.active_tab, QStringLiteral("quests"));
+        QTRY_COMPARE(r.active_tab, QStringLiteral("lobby"));
+        r.show_tab(QStringLiteral("quests"));
 
         // The online row's button leads on once signed in.
         QVERIFY(g.button("My account / Continue"));
@@ -208,7 +210,7 @@ class test_online_service : public QObject {
         QVERIFY(wait_signed_in(g));
         QVERIFY(!r.age_required);
         QVERIFY(!r.choosing_avatar);
-        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        QCOMPARE(r.active_tab, QStringLiteral("lobby"));
         QCOMPARE(r.profile->avatar, 5);
         QCOMPARE(r.town->avatar(), 5);
         QCOMPARE(r.profile->steps.value("market"), 2);
@@ -287,7 +289,9 @@ class test_online_service : public QObject {
         QVERIFY(r.chapter_travelling);
         g.seconds(7.2);
         QTRY_COMPARE_WITH_TIMEOUT(g.toast(), QStringLiteral("New stop: ") + content::name_for(3), 10000);
-        QCOMPARE(r.active_tab, QStringLiteral("quests"));
+        // Signed in, the journey ends in the lobby, for a room of the new chapter.
+        QCOMPARE(r.active_tab, QStringLiteral("lobby"));
+        r.show_tab(QStringLiteral("quests"));
         QCOMPARE(service_chapter(), 3);
 
         // Through the garden gate: saved before the crossing.
