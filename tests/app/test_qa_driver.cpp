@@ -26,6 +26,14 @@ class test_qa_driver : public QObject {
         QTest::addRow("game, no script") << true << NO_SCRIPT << false << "no QA script";
         QTest::addRow("game, script without steps") << true << "# only a comment\n" << false << "no steps";
         QTest::addRow("game, script waiting for ever") << true << "wait inf\n" << false << "wait needs";
+        QTest::addRow("game, text that never shows") << true << "wait_text 0 nowhere\nquit" << false
+                                                     << "not reached in time";
+        QTest::addRow("game, text waited for ever") << true << "wait_text inf Welcome\n" << false
+                                                    << "wait_text needs";
+        QTest::addRow("game, text that shows") << true << "wait_text 1 Welcome\nquit" << true << "";
+        QTest::addRow("game, learner not in town") << true << "click_peer mert\nquit" << false << "no such learner";
+        QTest::addRow("game, widget not there") << true << "click_named nothing\nquit" << false
+                                                << "no visible widget";
         QTest::addRow("module missing, script for the game")
             << false << "age 30\nexpect_text Welcome\nquit" << false << "module is missing";
         QTest::addRow("module missing, script for its screen")
