@@ -2,6 +2,7 @@
 #include "online/account_client.h"
 
 #include "content/chapter_content.h"
+#include "online/reply_wait.h"
 #include "platform/durable_file.h"
 #include "platform/platform.h"
 #include "platform/service_trust.h"
@@ -302,8 +303,7 @@ QCoro::Task<QJsonObject> account_client::request_once(QString action, QJsonObjec
 
     // The transfer time-out catches a stalled answer; this bounds a trickling one as well.
     bool finished = reply->isFinished();
-    if (!finished)
-        finished = co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(timeout_ms));
+    if (!finished) finished = co_await reply_wait::finished_within(reply.data(), timeout_ms);
     if (!reply) co_return failure(QString::fromLatin1("connection"));
     if (!finished) {
         QObject::disconnect(reply, nullptr, reply, nullptr);

@@ -1,6 +1,7 @@
 #include "online/app_updater.h"
 
 #include "kelvano_config.h"
+#include "online/reply_wait.h"
 #include "platform/android_bridge.h"
 #include "platform/service_trust.h"
 
@@ -265,8 +266,7 @@ QCoro::Task<> app_updater::check_updates(bool manual) {
         connect(reply, &QNetworkReply::readyRead, reply, take);
         finished = reply->isFinished();
         if (!finished)
-            finished = co_await qCoro(reply.data())
-                           .waitForFinished(std::chrono::milliseconds(MANIFEST_TIMEOUT_MS + 1000));
+            finished = co_await reply_wait::finished_within(reply.data(), MANIFEST_TIMEOUT_MS + 1000);
         if (reply) {
             QObject::disconnect(reply, nullptr, reply, nullptr);
             if (finished && !too_large) take();
