@@ -24,7 +24,11 @@
 #include <future>
 #include <limits>
 #include <memory>
+#ifdef KELVANO_WITH_LIBCRYPTO
 #include <openssl/evp.h>
+#else
+#include <QCryptographicHash>
+#endif
 #include <optional>
 #include <sys/stat.h>
 
@@ -59,7 +63,9 @@ QString digest_pack(const QString &path) {
 }
 QString g_prefix_override;
 int g_generation = 0;
+#if QT_CONFIG(ssl)
 std::optional<QSslConfiguration> g_tls;
+#endif
 
 constexpr int download_timeout_ms = 120000;
 
@@ -107,11 +113,15 @@ bool digest_matches(const QString &path, const QJsonObject &entry) {
 }
 
 QString sha256_bytes(const QByteArray &bytes) {
+#ifndef KELVANO_WITH_LIBCRYPTO
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+#else
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+#endif
 }
 
 QStringList key_order(const QByteArray &text, const QByteArray &top_key);
@@ -239,8 +249,10 @@ QString native_path(const QString &pair) {
         return QDir::cleanPath(host.resource_root + QStringLiteral("/../") + file);
     case platform::kind::android:
         return QDir::cleanPath(QDir(host.executable_dir).absoluteFilePath(file));
+    // The page's preloaded tree holds the shipped pack as a file: mounted where it lies, never copied
+    // (a copy would sit in memory twice and in the browser's storage as well).
     case platform::kind::web:
-        return user_pack_path(pair);
+        return QDir(host.resource_root).absoluteFilePath(shipped_path(pair));
     }
     return {};
 }
@@ -248,6 +260,11 @@ QString native_path(const QString &pair) {
 QString sha256_file(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
+#ifndef KELVANO_WITH_LIBCRYPTO
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return {};
+    return QString::fromLatin1(hash.result().toHex());
+#else
     // libcrypto uses the processor's SHA extensions where it has them; Qt's own hash does not.
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
@@ -262,6 +279,7 @@ QString sha256_file(const QString &path) {
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+#endif
 }
 
 bool mount(const QString &pair) {
@@ -284,13 +302,15 @@ bool mount(const QString &pair) {
     const QString user_pack = user_pack_path(pair);
     const QString shipped = shipped_path(pair);
     // The native pack, tried first, is digested on a thread of its own while this one looks at the
-    // per-user pack: two large files are read at once instead of one after the other.
+    // per-user pack: two large files are read at once instead of one after the other. The browser
+    // build has one thread and no per-user copy.
+    const bool web = platform::current().kind == platform::kind::web;
     const QString native = native_path(pair);
     const std::optional<file_identity> native_id = identity_of(native);
     std::future<QString> native_digest;
-    if (native_id && known_digest(native_id).isEmpty() && !(identity_of(user_pack) == native_id))
+    if (!web && native_id && known_digest(native_id).isEmpty() && !(identity_of(user_pack) == native_id))
         native_digest = std::async(std::launch::async, digest_pack, native);
-    if (resource_tree::exists(shipped) && !digest_matches(user_pack, entry)) {
+    if (!web && resource_tree::exists(shipped) && !digest_matches(user_pack, entry)) {
         // Only a copy that is what the catalog names is worth copying; a broken one would be copied
         // again on every start.
         const double bytes = entry.value(QStringLiteral("bytes")).toDouble(0);
@@ -356,9 +376,11 @@ QString download_prefix() {
 void set_download_prefix(const QString &prefix) {
     g_prefix_override = prefix;
 }
+#if QT_CONFIG(ssl)
 void set_tls_configuration(const QSslConfiguration &config) {
     g_tls = config;
 }
+#endif
 
 int generation() {
     return g_generation;
@@ -373,7 +395,9 @@ void reset() {
     g_packs_digested = 0;
     ++g_generation;
     g_prefix_override.clear();
+#if QT_CONFIG(ssl)
     g_tls.reset();
+#endif
 }
 
 QCoro::Task<bool> install(QObject *host, QString pair) {
@@ -394,11 +418,16 @@ QCoro::Task<bool> install(QObject *host, QString pair) {
     request.setTransferTimeout(download_timeout_ms);
     // A redirect could lead outside the checked prefix, so none is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    bool tls_set = false;
+#if QT_CONFIG(ssl)
     if (g_tls) {
         request.setSslConfiguration(*g_tls);
-    } else if (g_prefix_override.isEmpty() && !service_trust::build_certificates().isEmpty()) {
+        tls_set = true;
+    }
+#endif
+    if (!tls_set && g_prefix_override.isEmpty() && !service_trust::build_certificates().isEmpty()) {
         // The build's own prefix lies on the service host, which the build's CA vouches for.
-        request.setSslConfiguration(service_trust::configuration(service_trust::build_certificates()));
+        service_trust::trust(request, service_trust::build_certificates());
     }
 
     auto *manager = new QNetworkAccessManager(host);

@@ -5,7 +5,10 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QtNetwork/qtnetwork-config.h>
+#if QT_CONFIG(ssl)
 #include <QSslConfiguration>
+#endif
 #include <QString>
 #include <QStringList>
 
@@ -51,7 +54,9 @@ int packs_digested();
 
 // For tests: another prefix, TLS settings for a local server, and a clean state.
 void set_download_prefix(const QString &prefix);
+#if QT_CONFIG(ssl)
 void set_tls_configuration(const QSslConfiguration &config);
+#endif
 void reset();
 
 } // namespace module_manager

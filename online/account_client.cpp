@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -260,7 +259,7 @@ QCoro::Task<QJsonObject> account_client::request_once(QString action, QJsonObjec
     }
     if (url.scheme() == QLatin1String("https")) {
         const QList<QSslCertificate> extra = trusted_for(url.host());
-        if (!extra.isEmpty()) request.setSslConfiguration(service_trust::configuration(extra));
+        if (!extra.isEmpty()) service_trust::trust(request, extra);
     }
 
     QPointer<account_client> self(this);

@@ -1,5 +1,9 @@
 #include "platform/durable_file.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -43,6 +47,10 @@ bool write(const QString &path, const QByteArray &data) {
         ::fsync(dir);
         ::close(dir);
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's file system lives in memory; the page's storage keeps it across a reload.
+    web_page::persist();
+#endif
     return true;
 }
 

@@ -2,6 +2,11 @@
 
 #include "kelvano_config.h"
 
+#include <QtNetwork/qtnetwork-config.h>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
+
 namespace service_trust {
 
 QList<QSslCertificate> read(const QString &pem_path) {
@@ -14,10 +19,15 @@ const QList<QSslCertificate> &build_certificates() {
     return certificates;
 }
 
-QSslConfiguration configuration(const QList<QSslCertificate> &extra) {
+void trust(QNetworkRequest &request, const QList<QSslCertificate> &extra) {
+#if QT_CONFIG(ssl)
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(extra);
-    return tls;
+    request.setSslConfiguration(tls);
+#else
+    Q_UNUSED(request);
+    Q_UNUSED(extra);
+#endif
 }
 
 } // namespace service_trust

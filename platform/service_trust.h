@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QList>
+#include <QNetworkRequest>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 
 namespace service_trust {
@@ -13,7 +13,8 @@ namespace service_trust {
 QList<QSslCertificate> read(const QString &pem_path);
 // Those of the build's KELVANO_SERVICE_CA, read once.
 const QList<QSslCertificate> &build_certificates();
-// The system's trust with the extra certificates added.
-QSslConfiguration configuration(const QList<QSslCertificate> &extra);
+// Gives the request the system's trust with the extra certificates added. In the browser the page
+// does TLS itself and trusts what the browser trusts, so nothing is added there.
+void trust(QNetworkRequest &request, const QList<QSslCertificate> &extra);
 
 } // namespace service_trust

@@ -5,7 +5,6 @@
 #include "platform/resource_tree.h"
 
 #include <QPainter>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +65,7 @@ void bus_journey::load_in_background() {
     scenery_bytes_ = read_picture(scenery_path(destination));
     cabin_bytes_ = resource_tree::exists(CABIN_PATH) ? read_picture(CABIN_PATH) : QByteArray();
     prepared_scale_ = 0;
-    job_ = QFuture<prepared>();
+    job_ = background_job<prepared>();
 }
 
 bus_journey::prepared bus_journey::make_pictures(const QByteArray &cabin, const QByteArray &scenery,
@@ -84,7 +83,7 @@ void bus_journey::take_pictures() {
     cabin_scaled_ = p.cabin;
     scenery_scaled_ = p.scenery;
     prepared_scale_ = job_scale_;
-    job_ = QFuture<prepared>();
+    job_ = background_job<prepared>();
 }
 
 void bus_journey::finish_pictures() {
@@ -141,10 +140,10 @@ void bus_journey::prepare(const QTransform &device) {
         cabin_scaled_ = scenery_scaled_ = QImage();
         prepared_scale_ = 0;
         job_scale_ = scale;
-        job_ = QtConcurrent::run(make_pictures, cabin_bytes_, scenery_bytes_,
-                                 QSize(int(std::lround(1600 * scale)), int(std::lround(900 * sy))),
-                                 QSize(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
-                                       int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy))));
+        job_ = start_background_job(make_pictures, cabin_bytes_, scenery_bytes_,
+                                    QSize(int(std::lround(1600 * scale)), int(std::lround(900 * sy))),
+                                    QSize(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
+                                          int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy))));
         return;
     }
     if (scale == prepared_scale_) return;

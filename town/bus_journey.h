@@ -2,9 +2,9 @@
 // destination's street sliding past the window, then one `arrived`.
 #pragma once
 
+#include "town/background_job.h"
 #include <QByteArray>
 #include <QFont>
-#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPolygonF>
@@ -80,6 +80,6 @@ class bus_journey : public QObject {
     QImage scenery_scaled_;
     bool background_ = false;
     QByteArray cabin_bytes_, scenery_bytes_;
-    QFuture<prepared> job_;
+    background_job<prepared> job_;
     double job_scale_ = 0;
 };

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QtConcurrent>
 #include <QtEndian>
 
 #include <algorithm>
@@ -277,11 +276,11 @@ void town_painter::load() {
     const QByteArray people = read_bytes(QStringLiteral("assets/characters/people.png"));
     const QByteArray men = read_bytes(QStringLiteral("assets/characters/men.png"));
     const QByteArray idle = read_bytes(QStringLiteral("assets/characters/idle.png"));
-    legacy_pending_ = {QtConcurrent::run(decode, people), QtConcurrent::run(decode, men),
-                       QtConcurrent::run(decode, idle)};
+    legacy_pending_ = {start_background_job(decode, people), start_background_job(decode, men),
+                       start_background_job(decode, idle)};
     prefetch_environment(content::background_for(content::chapter()));
     bus_ = QImage();
-    bus_pending_ = QtConcurrent::run(decode, read_bytes(QStringLiteral("assets/vehicles/bus-uk.png")));
+    bus_pending_ = start_background_job(decode, read_bytes(QStringLiteral("assets/vehicles/bus-uk.png")));
 
     legacy_.clear();
     legacy_loaded_ = resource_tree::exists(QStringLiteral("assets/characters/regions.json"));
@@ -301,7 +300,7 @@ void town_painter::load() {
     for (int id = 0; id < avatar_catalog::COUNT; ++id) {
         avatar_files_[id] = read_bytes(avatar_path(id));
         if (avatar_pending_[id].isValid()) avatar_pending_[id].waitForFinished();
-        avatar_pending_[id] = QFuture<QImage>();
+        avatar_pending_[id] = background_job<QImage>();
         avatars_[id] = QImage();
         avatar_decoded_[id] = false;
         avatar_regions_[id].clear();
@@ -343,7 +342,7 @@ void town_painter::legacy_sheets() const {
 const QImage &town_painter::bus() const {
     if (bus_pending_.isValid()) {
         bus_ = bus_pending_.result();
-        bus_pending_ = QFuture<QImage>();
+        bus_pending_ = background_job<QImage>();
     }
     return bus_;
 }
@@ -363,6 +362,7 @@ void town_painter::prefetch_environment(const QString &id) const {
         if (entry.first == id) return;
     const auto bytes = environments_.constFind(id);
     if (bytes == environments_.constEnd()) return;
+<<<<<<< HEAD
     pending_environments_.insert(id, QtConcurrent::run([bytes = *bytes, size = background_pixels_] {
                                      prepared_background out{decode(bytes), {}};
                                      if (size.isValid() && !out.full.isNull() && out.full.size() != size)
@@ -370,6 +370,9 @@ void town_painter::prefetch_environment(const QString &id) const {
                                                                       Qt::SmoothTransformation);
                                      return out;
                                  }));
+=======
+    pending_environments_.insert(id, start_background_job(decode, *bytes));
+>>>>>>> 2db4c2c (platform, town, content: the game builds for the browser as well (one thread, Qt's zip reader for packs, our own coroutine waits, the browser's TLS, the page and its storage))
 }
 
 void town_painter::prefetch_chapter(int chapter) const {
@@ -594,7 +597,7 @@ const QImage &town_painter::avatar_sheet(int id) const {
     if (!avatar_decoded_[id]) {
         avatars_[id] =
             avatar_pending_[id].isValid() ? avatar_pending_[id].result() : decode(avatar_files_[id]);
-        avatar_pending_[id] = QFuture<QImage>();
+        avatar_pending_[id] = background_job<QImage>();
         avatar_decoded_[id] = true;
     }
     return avatars_[id];
@@ -609,7 +612,7 @@ bool town_painter::avatar_ready(int id) const {
     if (avatar_decoded_[id]) return true;
     if (!avatar_pending_[id].isValid()) {
         // Decoding a sheet takes several milliseconds; learners who join are drawn once it is done.
-        avatar_pending_[id] = QtConcurrent::run(decode, avatar_files_[id]);
+        avatar_pending_[id] = start_background_job(decode, avatar_files_[id]);
         return false;
     }
     if (!avatar_pending_[id].isFinished()) return false;

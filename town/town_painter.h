@@ -4,10 +4,11 @@
 
 #include "town/lru_cache.h"
 
+#include "town/background_job.h"
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
-#include <QFuture>
+#include "town/background_job.h"
 #include <QHash>
 #include <QImage>
 #include <QPointF>
@@ -85,29 +86,33 @@ class town_painter {
 
     QHash<QString, QByteArray> environments_;                      // compressed, as read
     mutable std::list<std::pair<QString, QImage>> decoded_;        // most recently drawn first
+<<<<<<< HEAD
     // A background decoded off the frame, and scaled there too to the size backgrounds were last drawn at.
     struct prepared_background {
         QImage full;
         QImage scaled;
     };
     mutable QHash<QString, QFuture<prepared_background>> pending_environments_; // decoding in the background
+=======
+    mutable QHash<QString, background_job<QImage>> pending_environments_; // decoding in the background
+>>>>>>> 2db4c2c (platform, town, content: the game builds for the browser as well (one thread, Qt's zip reader for packs, our own coroutine waits, the browser's TLS, the page and its storage))
     mutable int prefetched_chapter_ = 0;
     mutable QStringList wanted_environments_;
     void prefetch_environment(const QString &id) const;
     // The first chapter's keepers' sheets: decoded in the background from load(), waited for only when
     // a keeper is drawn from them.
     mutable QImage people_, men_, idle_;
-    mutable std::array<QFuture<QImage>, 3> legacy_pending_;
+    mutable std::array<background_job<QImage>, 3> legacy_pending_;
     void legacy_sheets() const;
     mutable QImage bus_;
-    mutable QFuture<QImage> bus_pending_; // only a ride shows it: never waited for at start
+    mutable background_job<QImage> bus_pending_; // only a ride shows it: never waited for at start
     const QImage &bus() const;
     bool legacy_loaded_ = false;
     mutable QHash<QString, QRect> legacy_;
     std::array<QByteArray, 40> avatar_files_;
     mutable std::array<QImage, 40> avatars_; // decoded on first use
     mutable std::array<bool, 40> avatar_decoded_{};
-    mutable std::array<QFuture<QImage>, 40> avatar_pending_; // decoding in the background
+    mutable std::array<background_job<QImage>, 40> avatar_pending_; // decoding in the background
     std::array<QHash<QString, QRect>, 40> avatar_regions_;
     struct avatar_pose {
         QRect region;

@@ -130,8 +130,8 @@ class test_module_manager : public QObject {
             << int(platform::kind::desktop) << "/base/modules/en-tr.pck";
         QTest::addRow("android: beside the executable")
             << int(platform::kind::android) << "/opt/game/modules/en-tr.pck";
-        QTest::addRow("web: the per-user pack")
-            << int(platform::kind::web) << "/home/u/data/modules/en-tr.pck";
+        QTest::addRow("web: the shipped pack where the page preloaded it")
+            << int(platform::kind::web) << "/base/res/bundled/en-tr.pck";
     }
     void native_path_by_platform() {
         QFETCH(int, kind);
@@ -157,6 +157,21 @@ class test_module_manager : public QObject {
         QCOMPARE(read_file(user_pack), read_file(test_support::fixture_pack()));
         QVERIFY(resource_tree::exists("modules/en-tr/course.json"));
         QCOMPARE(module_manager::data().value("pair").toString(), QStringLiteral("en-tr"));
+    }
+
+    // The web holds the resource tree in memory and the per-user folder in the browser's storage: a
+    // copy there would hold the pack twice in memory and once more on every save.
+    void web_mounts_the_shipped_pack_once_without_a_copy() {
+        test_support::sandbox game(platform::kind::web);
+        game.install_fixture_catalog();
+        game.install_shipped_pack();
+        game.start();
+        QVERIFY(module_manager::mount());
+        QCOMPARE(resource_tree::mounted_packs(), QStringList{game.res() + "/bundled/en-tr.pck"});
+        QVERIFY(!QFileInfo::exists(module_manager::user_pack_path("en-tr")));
+        QVERIFY(resource_tree::exists("modules/en-tr/course.json"));
+        QVERIFY(module_manager::mount()); // again: the same single mount
+        QCOMPARE(resource_tree::mounted_packs().size(), 1);
     }
 
     void matching_user_pack_is_not_copied_again() {

@@ -206,7 +206,9 @@ class test_account_rules : public QObject {
         const QList<QSslCertificate> extra = service_trust::read(file);
         QCOMPARE(extra.size(), count);
         const QList<QSslCertificate> system = QSslConfiguration::defaultConfiguration().caCertificates();
-        const QList<QSslCertificate> trusted = service_trust::configuration(extra).caCertificates();
+        QNetworkRequest request;
+        service_trust::trust(request, extra);
+        const QList<QSslCertificate> trusted = request.sslConfiguration().caCertificates();
         QCOMPARE(trusted.size(), system.size() + count);
         for (const QSslCertificate &c : extra)
             QVERIFY(trusted.contains(c));
