@@ -4,6 +4,7 @@
 #   bash build.sh test   # install, build, run the whole test suite, then the fuzz tests (clang build)
 #   bash build.sh serve  # install, build, start kelvano-service on this machine (SQLite, local certificate)
 #   bash build.sh play-online  # build the game against the service on this machine and start it
+#   bash build.sh web    # build Qt for the browser once (cached), then the game into build-web/
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-play}"
@@ -57,7 +58,34 @@ play_online() {
     exec "$online_dir/kelvano"
 }
 
+# The browser build: Qt for WebAssembly from Debian's sources, built once into a cache folder outside
+# the tree (tools/web/build-qt.sh), then the game against the resource tree of the desktop build
+# folder (its course pack and pictures are made by native tools).
+web() {
+    local cache="${KELVANO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvano-web}"
+    local web_dir="${KELVANO_WEB_BUILD_DIR:-build-web}"
+    KELVANO_WEB_CACHE="$cache" bash tools/web/build-qt.sh
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build_dir" --parallel "$(nproc)" --target course_pack kelvano_pictures
+    export EMSDK="$cache/emsdk" NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+    "$cache/qt/bin/qt-cmake" -S . -B "$web_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+        -DKELVANO_WEB_RESOURCES="$(realpath "$build_dir/res")" -DKELVANO_WEB_MPG123="$cache/mpg123" \
+        ${KELVANO_WEB_CMAKE_ARGS:-}
+    cmake --build "$web_dir" --parallel "$(nproc)"
+    echo
+    echo "The page is $web_dir/kelvano.html. Serve it on this machine with"
+    echo "  python3 tools/web/serve.py $web_dir --port 8080"
+    echo "and open http://127.0.0.1:8080/kelvano.html in a browser with WebAssembly tail calls"
+    echo "and WebGL (e.g. Debian's chromium)."
+}
+
 install_packages
+if [ "$mode" = web ]; then
+    web
+    exit 0
+fi
 build
 case "$mode" in
     play) exec "$build_dir/kelvano" ;;
@@ -72,5 +100,5 @@ case "$mode" in
         echo "Make an account at https://localhost:$port/ (trust $data/tls/localhost.pem) or with:"
         echo "  $build_dir/kelvano-service add-user --data $data NAME   (then type the password)"
         exec "$build_dir/kelvano-service" serve --data "$data" --listen "127.0.0.1:$port" ;;
-    *) echo "usage: bash build.sh play|test|serve|play-online" >&2; exit 2 ;;
+    *) echo "usage: bash build.sh play|test|serve|play-online|web" >&2; exit 2 ;;
 esac

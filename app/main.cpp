@@ -4,6 +4,9 @@
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -34,6 +37,19 @@ int export_probe(int argc, char **argv) {
     resource_tree::init(platform::current().resource_root);
     return startup::run_export_probe(arguments);
 }
+#ifdef __EMSCRIPTEN__
+// Tells the page once the first frame has been painted and handed to the canvas.
+class first_frame_mark : public QObject {
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] { web_page::mark_first_frame(); });
+        }
+        return false;
+    }
+};
+#endif
 } // namespace
 
 int main(int argc, char **argv) {
@@ -50,7 +66,11 @@ int main(int argc, char **argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.kelvano.Kelvano"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.kelvano.Kelvano")));
     const QStringList arguments = QApplication::arguments().mid(1);
+#ifdef __EMSCRIPTEN__
+    platform::set_current(web_page::detect(arguments));
+#else
     platform::set_current(platform::detect_desktop(QApplication::applicationFilePath(), arguments));
+#endif
     const platform::host &host = platform::current();
     resource_tree::init(host.resource_root);
 
@@ -62,6 +82,13 @@ int main(int argc, char **argv) {
     const startup::options opts = startup::parse(arguments);
     if (opts.has_qa_dir && arguments.contains(QStringLiteral("--qa-first-frame-exit")))
         view.viewport()->installEventFilter(&quit_after_first_frame);
+#ifdef __EMSCRIPTEN__
+    first_frame_mark mark_first_frame;
+    view.viewport()->installEventFilter(&mark_first_frame);
+    // The page's canvas is the screen: the game fills it.
+    view.showFullScreen();
+#else
     view.show();
+#endif
     return app.exec();
 }

@@ -1,0 +1,92 @@
+// Figures of the web build, printed: the download (each file as served, plain and gzip), the time
+// from the start of the page's load to the game's first frame (fresh browser profile, several
+// loads), and the memory after one conversation in the market.
+//   node tools/web/figures.js [BUILD_WEB_DIR] [LOADS]
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const {browser, serve, sleep} = require('./browser.js');
+
+const web_dir = path.resolve(process.argv[2] || 'build-web');
+const loads = Number(process.argv[3] || 3);
+const SERVED = [ 'kelvano.html', 'qtloader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data' ];
+
+function mb(bytes) { return (bytes / 1e6).toFixed(1) + ' MB'; }
+
+function download_sizes() {
+    let plain = 0;
+    let packed = 0;
+    for (const name of SERVED) {
+        const data = fs.readFileSync(path.join(web_dir, name));
+        const gz = zlib.gzipSync(data, {level : 6}).length;
+        plain += data.length;
+        packed += gz;
+        console.log(`  ${name.padEnd(14)} ${mb(data.length).padStart(9)}   gzip ${mb(gz).padStart(9)}`);
+    }
+    console.log(`download: ${mb(plain)} (gzip ${mb(packed)})`);
+}
+
+async function memory(b) {
+    const wasm = await b.eval(
+        'qtLoader && qtLoader.module() && qtLoader.module().HEAP8 ? qtLoader.module().HEAP8.length : 0');
+    const {metrics} = await b.page('Performance.getMetrics');
+    const js = (metrics.find((m) => m.name === 'JSHeapUsedSize') || {}).value || 0;
+    return {wasm, js};
+}
+
+async function main() {
+    download_sizes();
+    const server = await serve(web_dir);
+    try {
+        const frames = [];
+        let b = null;
+        for (let i = 0; i < loads; ++i) {
+            b = await browser.launch(); // a fresh profile: nothing cached, nothing stored
+            await b.page('Performance.enable');
+            await b.open(`${server.url}/kelvano.html`);
+            frames.push(await b.wait_first_frame(120000));
+            if (i + 1 < loads) await b.close();
+        }
+        frames.sort((x, y) => x - y);
+        console.log(`first frame after load: ${frames.map((f) => Math.round(f) + ' ms').join(', ')} ` +
+                    `(median ${Math.round(frames[Math.floor(frames.length / 2)])} ms, local server)`);
+        const start = await memory(b);
+        console.log(`memory at start: wasm ${mb(start.wasm)}, JS heap ${mb(start.js)}`);
+
+        // One conversation: through the gate and the picker, into the market, its three steps.
+        await sleep(1000);
+        const key = (code, k, kc, text) => b.key(code, k, kc, text);
+        // The gate's pickers (day 1, January, 1996), save, the first traveller.
+        for (const [x, y] of [[ 602, 434 ], [ 544, 500 ], [ 798, 434 ], [ 787, 500 ], [ 994, 434 ],
+                              [ 603, 162 ], [ 799, 537 ]]) {
+            await b.click(x, y);
+            await sleep(300);
+        }
+        await sleep(1500);
+        await key('Enter', 'Enter', 13, '\r');
+        await sleep(2000);
+        await b.click(350, 470);
+        await sleep(9000);
+        // Each step: every reply in turn (a wrong one is retried), then its next button.
+        for (let step = 0; step < 3; ++step) {
+            for (let choice = 0; choice < 3; ++choice) {
+                await b.click(355, 500 + 62 * choice);
+                await sleep(400);
+            }
+            await sleep(3000); // the lines of the step are spoken
+            await b.screenshot(`/tmp/kelvano-figures-step${step}.png`);
+        }
+        const after = await memory(b);
+        console.log(`memory after one conversation: wasm ${mb(after.wasm)}, JS heap ${mb(after.js)}`);
+        await b.close();
+    } finally {
+        server.stop();
+    }
+}
+
+main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+});
