@@ -72,6 +72,7 @@ web() {
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
         -DKELVANO_WEB_RESOURCES="$(realpath "$build_dir/res")" -DKELVANO_WEB_MPG123="$cache/mpg123" \
+        -DKELVANO_WEB_SOUNDTOUCH="$cache/soundtouch" \
         ${KELVANO_WEB_CMAKE_ARGS:-}
     cmake --build "$web_dir" --parallel "$(nproc)"
     echo

@@ -248,7 +248,7 @@ QCoro::Task<> app_updater::check_updates(bool manual) {
     request.setTransferTimeout(MANIFEST_TIMEOUT_MS);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QList<QSslCertificate> extra = trusted_for(url.host());
-    if (!extra.isEmpty()) request.setSslConfiguration(service_trust::configuration(extra));
+    if (!extra.isEmpty()) service_trust::trust(request, extra);
 
     QPointer<app_updater> self(this);
     QPointer<QNetworkReply> reply = url.isValid() ? network_->get(request) : nullptr;
@@ -432,7 +432,7 @@ void app_updater::download() {
     request.setTransferTimeout(DOWNLOAD_TIMEOUT_MS);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QList<QSslCertificate> extra = trusted_for(url.host());
-    if (!extra.isEmpty()) request.setSslConfiguration(service_trust::configuration(extra));
+    if (!extra.isEmpty()) service_trust::trust(request, extra);
 
     download_file_ = std::make_unique<QFile>(candidate_path());
     received_ = 0;

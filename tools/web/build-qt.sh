@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Qt for WebAssembly (qtbase, qtshadertools, qtmultimedia) and mpg123 from Debian's own source
+# Builds Qt for WebAssembly (qtbase, qtshadertools, qtmultimedia), mpg123 and SoundTouch from Debian's source
 # packages, once, into a cache folder outside the source tree. Later runs find the stamps and return.
 #   tools/web/build-qt.sh        prints nothing but progress; the cache folder is KELVANO_WEB_CACHE
 #   or ${XDG_CACHE_HOME:-~/.cache}/kelvano-web.
@@ -52,7 +52,7 @@ fetch_sources() {
     add_source_line
     (
         cd "$src"
-        for p in qt6-base qt6-shadertools qt6-multimedia mpg123; do
+        for p in qt6-base qt6-shadertools qt6-multimedia mpg123 soundtouch; do
             apt-get source --download-only -qq "$p" 2>&1 | grep -v 'unsandboxed\|\.asc' || true
         done
         for f in *.orig.tar.*; do
@@ -62,7 +62,7 @@ fetch_sources() {
         done
     )
     for d in qtbase-everywhere-src-6.4.2 qtshadertools-everywhere-src-6.4.2 qtmultimedia-everywhere-src-6.4.2 \
-        mpg123-1.31.2; do
+        mpg123-1.31.2 soundtouch; do
         [ -d "$src/$d" ] || { echo "Missing source folder $src/$d" >&2; exit 1; }
     done
     touch "$src/.fetched"
@@ -139,6 +139,18 @@ build_mpg123() {
     cmake --install "$cache/build/mpg123"
 }
 
+# SoundTouch, static, its float build; -Ofast is not an optimisation level Emscripten knows.
+build_soundtouch() {
+    local s="$src/soundtouch"
+    sed -i 's/set(COMPILE_OPTIONS -Ofast)/set(COMPILE_OPTIONS -O3)/' "$s/CMakeLists.txt"
+    rm -rf "$cache/build/soundtouch"
+    cmake -S "$s" -B "$cache/build/soundtouch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cache/soundtouch" -DBUILD_SHARED_LIBS=OFF \
+        -DSOUNDSTRETCH=OFF -DNEON=OFF -DOPENMP=OFF
+    cmake --build "$cache/build/soundtouch" --parallel "$jobs"
+    cmake --install "$cache/build/soundtouch"
+}
+
 install_packages
 fetch_sources
 make_emsdk
@@ -148,4 +160,5 @@ step qtbase build_qtbase
 step qtshadertools build_module "$src/qtshadertools-everywhere-src-6.4.2"
 step qtmultimedia build_module "$src/qtmultimedia-everywhere-src-6.4.2"
 step mpg123 build_mpg123
+step soundtouch build_soundtouch
 echo "Qt for the web is in $prefix"
