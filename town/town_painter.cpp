@@ -362,17 +362,13 @@ void town_painter::prefetch_environment(const QString &id) const {
         if (entry.first == id) return;
     const auto bytes = environments_.constFind(id);
     if (bytes == environments_.constEnd()) return;
-<<<<<<< HEAD
-    pending_environments_.insert(id, QtConcurrent::run([bytes = *bytes, size = background_pixels_] {
+    pending_environments_.insert(id, start_background_job([bytes = *bytes, size = background_pixels_] {
                                      prepared_background out{decode(bytes), {}};
                                      if (size.isValid() && !out.full.isNull() && out.full.size() != size)
                                          out.scaled = out.full.scaled(size, Qt::IgnoreAspectRatio,
                                                                       Qt::SmoothTransformation);
                                      return out;
                                  }));
-=======
-    pending_environments_.insert(id, start_background_job(decode, *bytes));
->>>>>>> 2db4c2c (platform, town, content: the game builds for the browser as well (one thread, Qt's zip reader for packs, our own coroutine waits, the browser's TLS, the page and its storage))
 }
 
 void town_painter::prefetch_chapter(int chapter) const {

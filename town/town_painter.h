@@ -86,16 +86,12 @@ class town_painter {
 
     QHash<QString, QByteArray> environments_;                      // compressed, as read
     mutable std::list<std::pair<QString, QImage>> decoded_;        // most recently drawn first
-<<<<<<< HEAD
     // A background decoded off the frame, and scaled there too to the size backgrounds were last drawn at.
     struct prepared_background {
         QImage full;
         QImage scaled;
     };
-    mutable QHash<QString, QFuture<prepared_background>> pending_environments_; // decoding in the background
-=======
-    mutable QHash<QString, background_job<QImage>> pending_environments_; // decoding in the background
->>>>>>> 2db4c2c (platform, town, content: the game builds for the browser as well (one thread, Qt's zip reader for packs, our own coroutine waits, the browser's TLS, the page and its storage))
+    mutable QHash<QString, background_job<prepared_background>> pending_environments_; // decoding in the background
     mutable int prefetched_chapter_ = 0;
     mutable QStringList wanted_environments_;
     void prefetch_environment(const QString &id) const;
