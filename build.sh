@@ -27,7 +27,7 @@ install_packages() {
 build() {
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_WERROR="$werror"
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${KELVANO_BUILD_TYPE:-RelWithDebInfo}" -DKELVANO_WERROR="$werror"
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
 
