@@ -27,7 +27,9 @@ install_packages() {
 build() {
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${KELVANO_BUILD_TYPE:-RelWithDebInfo}" -DKELVANO_WERROR="$werror"
+    # Release here is RelWithDebInfo's -O2 without the debug information (-O3 differs in its warnings).
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${KELVANO_BUILD_TYPE:-RelWithDebInfo}" \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKELVANO_WERROR="$werror"
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
 
