@@ -77,11 +77,11 @@ std::optional<voice_input> voice_input::wav(const QString &path, QString *error)
 std::optional<voice_input> voice_input::parse(const QString &setting, QString *error) {
     if (setting.startsWith(QLatin1String("wav:"))) return wav(setting.mid(4), error);
     if (setting.startsWith(QLatin1String("tone:"))) {
-        const QString spec = setting.mid(5);
+        const QString described = setting.mid(5);
         bool ok_hz = false, ok_rate = true;
-        const double hz = spec.section(QLatin1Char('@'), 0, 0).toDouble(&ok_hz);
+        const double hz = described.section(QLatin1Char('@'), 0, 0).toDouble(&ok_hz);
         const double rate =
-            spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble(&ok_rate) : 48000;
+            described.contains(QLatin1Char('@')) ? described.section(QLatin1Char('@'), 1).toDouble(&ok_rate) : 48000;
         auto made = ok_hz && ok_rate ? tone(hz, rate) : std::nullopt;
         if (!made && error)
             *error = QStringLiteral("a tone needs a frequency under half of its rate: ") + setting;
