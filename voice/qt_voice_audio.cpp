@@ -119,7 +119,6 @@ void qt_voice_audio::open_speaker() {
     if (!device.isFormatSupported(format)) return; // the null speaker stands in
     sink_ = new QAudioSink(device, format, this);
     sink_->setBufferSize(DEVICE_SAMPLES * 2);
-    sink_->setVolume(float(std::pow(10.0, volume_db_ / 20.0)));
     sink_io_ = sink_->start();
     if (!sink_io_ || sink_->error() != QAudio::NoError) {
         sink_->deleteLater();
@@ -152,8 +151,7 @@ int qt_voice_audio::speaker_room() const {
 void qt_voice_audio::push_speaker(std::span<const float> samples) {
     if (!speaker_open_ || samples.empty()) return;
     if (sink_) {
-        for (float v : samples)
-            speaker_queue_.push_back(qint16(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+        speaker_queue_.insert(speaker_queue_.end(), samples.begin(), samples.end());
         feed_speaker();
         return;
     }
@@ -166,9 +164,13 @@ void qt_voice_audio::push_speaker(std::span<const float> samples) {
 void qt_voice_audio::feed_speaker() {
     const qsizetype n = std::min<qsizetype>(qsizetype(speaker_queue_.size()), sink_->bytesFree() / 2);
     if (n <= 0) return;
+    // The volume is ours, not the sink's: the sound server let the first samples after a pause
+    // through at full level when its own volume was turned down.
+    const float gain = float(std::pow(10.0, volume_db_ / 20.0));
     QByteArray bytes(n * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < n; ++i)
-        qToLittleEndian<qint16>(speaker_queue_[size_t(i)], bytes.data() + 2 * i);
+        qToLittleEndian<qint16>(qint16(std::clamp(speaker_queue_[size_t(i)] * gain * 32768.0f, -32768.0f, 32767.0f)),
+                                bytes.data() + 2 * i);
     const qint64 written = sink_io_->write(bytes);
     if (written > 0)
         speaker_queue_.erase(speaker_queue_.begin(), speaker_queue_.begin() + qsizetype(written / 2));
@@ -177,7 +179,6 @@ void qt_voice_audio::feed_speaker() {
 void qt_voice_audio::set_speaker_volume_db(double db) {
     if (db == volume_db_) return;
     volume_db_ = db;
-    if (sink_) sink_->setVolume(float(std::pow(10.0, db / 20.0)));
 }
 
 void qt_voice_audio::tick(double dt) {

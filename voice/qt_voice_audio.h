@@ -66,7 +66,7 @@ class qt_voice_audio : public voice_audio {
     QAudioSink *sink_ = nullptr;
     QIODevice *sink_io_ = nullptr;
     double null_queued_ = 0;
-    std::deque<qint16> speaker_queue_;
+    std::deque<float> speaker_queue_; // scaled by the volume as it goes to the device
     void feed_speaker();
     double volume_db_ = 0;
     std::vector<float> played_;
