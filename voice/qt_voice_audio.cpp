@@ -137,6 +137,7 @@ void qt_voice_audio::close_speaker() {
     sink_io_ = nullptr;
     null_queued_ = 0;
     speaker_queue_.clear();
+    tail_waiting_ = false;
 }
 
 int qt_voice_audio::speaker_room() const {
@@ -152,6 +153,7 @@ void qt_voice_audio::push_speaker(std::span<const float> samples) {
     if (!speaker_open_ || samples.empty()) return;
     if (sink_) {
         speaker_queue_.insert(speaker_queue_.end(), samples.begin(), samples.end());
+        tail_waiting_ = true;
         feed_speaker();
         return;
     }
@@ -162,15 +164,22 @@ void qt_voice_audio::push_speaker(std::span<const float> samples) {
 }
 
 void qt_voice_audio::feed_speaker() {
+    // A stream that ran dry waits for a full buffer before it plays again, which would hold the end
+    // of what was said until the next words arrive: follow it with a buffer of silence.
+    if (speaker_queue_.empty() && tail_waiting_) {
+        speaker_queue_.resize(DEVICE_SAMPLES, 0.0f);
+        tail_waiting_ = false;
+    }
     const qsizetype n = std::min<qsizetype>(qsizetype(speaker_queue_.size()), sink_->bytesFree() / 2);
     if (n <= 0) return;
-    // The volume is ours, not the sink's: the sound server let the first samples after a pause
-    // through at full level when its own volume was turned down.
+    // The volume is applied here, as the samples leave our queue, so a change holds from the next
+    // sample on whichever backend plays them.
     const float gain = float(std::pow(10.0, volume_db_ / 20.0));
     QByteArray bytes(n * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < n; ++i)
-        qToLittleEndian<qint16>(qint16(std::clamp(speaker_queue_[size_t(i)] * gain * 32768.0f, -32768.0f, 32767.0f)),
-                                bytes.data() + 2 * i);
+        qToLittleEndian<qint16>(
+            qint16(std::clamp(speaker_queue_[size_t(i)] * gain * 32768.0f, -32768.0f, 32767.0f)),
+            bytes.data() + 2 * i);
     const qint64 written = sink_io_->write(bytes);
     if (written > 0)
         speaker_queue_.erase(speaker_queue_.begin(), speaker_queue_.begin() + qsizetype(written / 2));

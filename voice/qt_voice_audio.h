@@ -68,6 +68,7 @@ class qt_voice_audio : public voice_audio {
     double null_queued_ = 0;
     std::deque<float> speaker_queue_; // scaled by the volume as it goes to the device
     void feed_speaker();
+    bool tail_waiting_ = false; // real samples went to the device since the last silence
     double volume_db_ = 0;
     std::vector<float> played_;
 };
