@@ -335,18 +335,22 @@ QJsonObject handlers::progress_event(const QString &action, qint64 account, cons
     QJsonObject out;
     bool refused = false;
     const bool ok = db_.transaction([&] {
-        if (!db_.lock_account(account)) return false;
-        const auto seen = db_.query(QStringLiteral("SELECT action, answer FROM events WHERE account_id = ? AND event_id = ?"),
-                                    {account, event_id});
-        if (!seen) return false;
-        if (!seen->empty()) {
+        // One round trip locks the account, reads what the handlers need of it and finds a repeat.
+        const auto rows =
+            db_.query(QStringLiteral("SELECT a.score, a.unlocked, e.action, e.answer FROM accounts a"
+                                     " LEFT JOIN events e ON e.account_id = a.id AND e.event_id = ?"
+                                     " WHERE a.id = ?") +
+                          db_.row_lock(QStringLiteral("a")),
+                      {event_id, account});
+        if (!rows || rows->empty()) return false;
+        const row &r = rows->front();
+        if (!r.at(2).isNull()) {
             refused = true; // nothing to write
-            out = seen->front().at(0).toString() == action
-                      ? QJsonDocument::fromJson(seen->front().at(1).toString().toUtf8()).object()
-                      : refusal(QStringLiteral("event_id_reused"));
+            out = r.at(2).toString() == action ? QJsonDocument::fromJson(r.at(3).toString().toUtf8()).object()
+                                               : refusal(QStringLiteral("event_id_reused"));
             return false;
         }
-        out = apply(account, body);
+        out = apply({account, r.at(0).toLongLong(), r.at(1).toLongLong()});
         if (!out.value(OK).toBool()) {
             refused = true;
             return false;
@@ -369,45 +373,48 @@ QJsonObject handlers::begin_round(qint64 account, const QJsonObject &body) {
     const QString course = f.text(QStringLiteral("course"), 16);
     const QString platform = f.text(QStringLiteral("platform"), 16);
     if (f.problem) return *f.problem;
-    return progress_event(QStringLiteral("begin_round"), account, body, [&](qint64 id, const QJsonObject &) {
+    return progress_event(QStringLiteral("begin_round"), account, body, [&](const held_account &a) {
         const QString round = secrets::new_id();
-        const QVariant number = db_.scalar(QStringLiteral("UPDATE accounts SET round_number = round_number + 1,"
-                                                          " round_id = ? WHERE id = ? RETURNING round_number"),
-                                           {round, id});
-        const QVariant score = db_.scalar(QStringLiteral("SELECT score FROM accounts WHERE id = ?"), {id});
-        if (!number.isValid() || !score.isValid() ||
-            !db_.exec(QStringLiteral("INSERT INTO rounds (id, account_id, number, course, platform, started_at)"
-                                     " VALUES (?, ?, ?, ?, ?, ?)"),
-                      {round, id, number.toInt(), course, platform, clock()}))
+        const QVariant number =
+            db_.scalar(QStringLiteral("UPDATE accounts SET round_number = round_number + 1,"
+                                      " round_id = ? WHERE id = ? RETURNING round_number"),
+                       {round, a.id});
+        if (!number.isValid() ||
+            !db_.exec(
+                QStringLiteral("INSERT INTO rounds (id, account_id, number, course, platform, started_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?)"),
+                {round, a.id, number.toInt(), course, platform, clock()}))
             return storage_failure();
-        return QJsonObject{{OK, true}, {QStringLiteral("round_id"), round},
-                           {QStringLiteral("round_number"), number.toInt()}, {QStringLiteral("score"), score.toLongLong()}};
+        return QJsonObject{{OK, true},
+                           {QStringLiteral("round_id"), round},
+                           {QStringLiteral("round_number"), number.toInt()},
+                           {QStringLiteral("score"), a.score}};
     });
 }
 
-// The venue ids whose three steps are all solved in a round.
-static QStringList completed_in(store &db, const QString &round_id) {
+// The venue ids whose three steps are all among the solved questions of a round.
+static QStringList completed_in(const QStringList &solved_questions) {
     QStringList out;
-    const auto rows = db.query(QStringLiteral("SELECT question FROM answers WHERE round_id = ? AND solved = 1"), {round_id});
-    if (!rows) return out;
     QHash<QString, int> solved;
-    for (const row &r : *rows) solved[r.at(0).toString().section(QLatin1Char(':'), 0, 0)] += 1;
+    for (const QString &q : solved_questions)
+        solved[q.section(QLatin1Char(':'), 0, 0)] += 1;
     for (auto it = solved.begin(); it != solved.end(); ++it)
         if (it.value() >= 3) out.append(it.key());
     return out;
 }
 
-bool handlers::unlock_after(qint64 account, const QString &round_id) {
+bool handlers::unlock_after(const held_account &account, const QStringList &solved) {
     // The game's own unlock cascade, over this round's finished venues and the flags already open.
-    const qint64 before = db_.scalar(QStringLiteral("SELECT unlocked FROM accounts WHERE id = ?"), {account}).toLongLong();
+    const qint64 before = account.unlocked;
     profile p;
-    p.completed = completed_in(db_, round_id);
+    p.completed = completed_in(solved);
     for (int n = 2; n <= 8; ++n) p.set_chapter_unlocked(n, before & (qint64(1) << n));
     p.unlock_chapter_two();
     qint64 after = before;
     for (int n = 2; n <= 8; ++n)
         if (p.chapter_unlocked(n)) after |= qint64(1) << n;
-    return after == before || db_.exec(QStringLiteral("UPDATE accounts SET unlocked = ? WHERE id = ?"), {after, account});
+    return after == before ||
+           db_.exec(QStringLiteral("UPDATE accounts SET unlocked = ? WHERE id = ?"), {after, account.id});
 }
 
 QJsonObject handlers::answer(qint64 account, const QJsonObject &body) {
@@ -419,28 +426,41 @@ QJsonObject handlers::answer(qint64 account, const QJsonObject &body) {
     const QJsonObject step = course_.step(question);
     if (step.isEmpty()) return refusal(QStringLiteral("unknown_question"));
     const QString venue = question.section(QLatin1Char(':'), 0, 0);
-    return progress_event(QStringLiteral("answer"), account, body, [&](qint64 id, const QJsonObject &) {
-        const QVariant owner = db_.scalar(QStringLiteral("SELECT account_id FROM rounds WHERE id = ?"), {round});
-        if (!owner.isValid() || owner.toLongLong() != id) return refusal(QStringLiteral("unknown_round"));
-        const auto rows = db_.query(QStringLiteral("SELECT attempts, points, solved FROM answers WHERE round_id = ?"
-                                                   " AND question = ?"),
-                                    {round, question});
+    return progress_event(QStringLiteral("answer"), account, body, [&](const held_account &a) {
+        // The round's owner and every answer of the round, in one round trip.
+        const auto rows =
+            db_.query(QStringLiteral("SELECT r.account_id, s.question, s.solved FROM rounds r"
+                                     " LEFT JOIN answers s ON s.round_id = r.id WHERE r.id = ?"),
+                      {round});
         if (!rows) return storage_failure();
-        const bool first = rows->empty();
+        if (rows->empty() || rows->front().at(0).toLongLong() != a.id)
+            return refusal(QStringLiteral("unknown_round"));
+        bool first = true;
+        QStringList solved;
+        for (const row &r : *rows) {
+            if (r.at(1).isNull()) continue;
+            const QString q = r.at(1).toString();
+            if (q == question) first = false;
+            if (r.at(2).toInt() == 1) solved.append(q);
+        }
         const bool right = course_.judge(step, reply);
-        const bool finished = completed_in(db_, round).contains(venue);
+        const bool finished = completed_in(solved).contains(venue);
         const int points = right && first && !finished ? 10 : 0;
-        const bool ok = db_.exec(QStringLiteral("INSERT INTO answers (round_id, account_id, question, attempts, points, solved)"
-                                                " VALUES (?, ?, ?, 1, ?, ?) ON CONFLICT (round_id, question) DO UPDATE SET"
-                                                " attempts = answers.attempts + 1,"
-                                                " solved = CASE WHEN excluded.solved > answers.solved THEN excluded.solved"
-                                                " ELSE answers.solved END"),
-                                 {round, id, question, points, right ? 1 : 0}) &&
-                        add_score(id, points) && (!right || finished || unlock_after(id, round));
+        if (right && !solved.contains(question)) solved.append(question);
+        const bool ok =
+            db_.exec(QStringLiteral(
+                         "INSERT INTO answers (round_id, account_id, question, attempts, points, solved)"
+                         " VALUES (?, ?, ?, 1, ?, ?) ON CONFLICT (round_id, question) DO UPDATE SET"
+                         " attempts = answers.attempts + 1,"
+                         " solved = CASE WHEN excluded.solved > answers.solved THEN excluded.solved"
+                         " ELSE answers.solved END"),
+                     {round, a.id, question, points, right ? 1 : 0}) &&
+            add_score(a.id, points) && (!right || finished || unlock_after(a, solved));
         if (!ok) return storage_failure();
-        const QVariant score = db_.scalar(QStringLiteral("SELECT score FROM accounts WHERE id = ?"), {id});
-        return QJsonObject{{OK, true}, {QStringLiteral("right"), right}, {QStringLiteral("points"), points},
-                           {QStringLiteral("score"), score.toLongLong()}};
+        return QJsonObject{{OK, true},
+                           {QStringLiteral("right"), right},
+                           {QStringLiteral("points"), points},
+                           {QStringLiteral("score"), a.score + points}};
     });
 }
 
@@ -452,7 +472,8 @@ QJsonObject handlers::word_answer(qint64 account, const QJsonObject &body) {
     if (f.problem) return *f.problem;
     if (!course_.has_word(word)) return refusal(QStringLiteral("unknown_word"), QStringLiteral("word"));
     if (!course_.has_word(choice)) return refusal(QStringLiteral("unknown_word"), QStringLiteral("choice"));
-    return progress_event(QStringLiteral("word_answer"), account, body, [&](qint64 id, const QJsonObject &) {
+    return progress_event(QStringLiteral("word_answer"), account, body, [&](const held_account &a) {
+        const qint64 id = a.id;
         const auto rows = db_.query(QStringLiteral("SELECT correct, points FROM words WHERE account_id = ? AND word = ?"),
                                     {id, word});
         if (!rows) return storage_failure();
@@ -468,18 +489,19 @@ QJsonObject handlers::word_answer(qint64 account, const QJsonObject &body) {
                                  {id, word, correct, held + earned}) &&
                         add_score(id, earned);
         if (!ok) return storage_failure();
-        const QVariant score = db_.scalar(QStringLiteral("SELECT score FROM accounts WHERE id = ?"), {id});
-        return QJsonObject{{OK, true}, {QStringLiteral("correct"), correct}, {QStringLiteral("points"), earned},
-                           {QStringLiteral("score"), score.toLongLong()}};
+        return QJsonObject{{OK, true},
+                           {QStringLiteral("correct"), correct},
+                           {QStringLiteral("points"), earned},
+                           {QStringLiteral("score"), a.score + earned}};
     });
 }
 
 QJsonObject handlers::word_reset(qint64 account, const QJsonObject &body) {
-    return progress_event(QStringLiteral("word_reset"), account, body, [&](qint64 id, const QJsonObject &) {
+    return progress_event(QStringLiteral("word_reset"), account, body, [&](const held_account &a) {
         // Mastery starts again; the points earned stay.
-        if (!db_.exec(QStringLiteral("UPDATE words SET correct = 0 WHERE account_id = ?"), {id})) return storage_failure();
-        const QVariant score = db_.scalar(QStringLiteral("SELECT score FROM accounts WHERE id = ?"), {id});
-        return QJsonObject{{OK, true}, {QStringLiteral("score"), score.toLongLong()}};
+        if (!db_.exec(QStringLiteral("UPDATE words SET correct = 0 WHERE account_id = ?"), {a.id}))
+            return storage_failure();
+        return QJsonObject{{OK, true}, {QStringLiteral("score"), a.score}};
     });
 }
 
@@ -500,7 +522,8 @@ QJsonObject handlers::quest_event(qint64 account, const QJsonObject &body) {
     const quest_info quest = course_.quest(id);
     if (event == QLatin1String("inspect") && !quest.object.isEmpty() && object != quest.object)
         return refusal(QStringLiteral("wrong_object"));
-    return progress_event(QStringLiteral("quest_event"), account, body, [&](qint64 acc, const QJsonObject &) {
+    return progress_event(QStringLiteral("quest_event"), account, body, [&](const held_account &a) {
+        const qint64 acc = a.id;
         const auto rows = db_.query(QStringLiteral("SELECT state, points FROM quests WHERE account_id = ? AND quest = ?"),
                                     {acc, id});
         if (!rows) return storage_failure();
@@ -510,10 +533,14 @@ QJsonObject handlers::quest_event(qint64 account, const QJsonObject &body) {
         // needs its delivery (or, for the park, its ride); the delivery or the ride 2 → 3. An event that does
         // not fit the state (sent twice from two devices, say) changes nothing and is not an error.
         const int before = state;
-        if (event == QLatin1String("accept") && state == 0) state = 1;
-        else if (event == QLatin1String("inspect") && state == 1) state = quest.delivery ? 2 : 3;
-        else if (event == QLatin1String("deliver") && state == 2 && quest.delivery && id != QLatin1String("park")) state = 3;
-        else if (event == QLatin1String("arrive") && state == 2 && id == QLatin1String("park")) state = 3;
+        if (event == QLatin1String("accept") && state == 0)
+            state = 1;
+        else if (event == QLatin1String("inspect") && state == 1)
+            state = quest.delivery ? 2 : 3;
+        else if (event == QLatin1String("deliver") && state == 2 && quest.delivery && id != QLatin1String("park"))
+            state = 3;
+        else if (event == QLatin1String("arrive") && state == 2 && id == QLatin1String("park"))
+            state = 3;
         const int earned = state == 3 && before != 3 && held == 0 ? quest.points : 0;
         const bool ok = db_.exec(QStringLiteral("INSERT INTO quests (account_id, quest, state, points) VALUES (?, ?, ?, ?)"
                                                 " ON CONFLICT (account_id, quest) DO UPDATE SET state = excluded.state,"
@@ -521,9 +548,10 @@ QJsonObject handlers::quest_event(qint64 account, const QJsonObject &body) {
                                  {acc, id, state, held + earned}) &&
                         add_score(acc, earned);
         if (!ok) return storage_failure();
-        const QVariant score = db_.scalar(QStringLiteral("SELECT score FROM accounts WHERE id = ?"), {acc});
-        return QJsonObject{{OK, true}, {QStringLiteral("state"), state}, {QStringLiteral("points"), earned},
-                           {QStringLiteral("score"), score.toLongLong()}};
+        return QJsonObject{{OK, true},
+                           {QStringLiteral("state"), state},
+                           {QStringLiteral("points"), earned},
+                           {QStringLiteral("score"), a.score + earned}};
     });
 }
 

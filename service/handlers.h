@@ -120,13 +120,17 @@ class handlers {
     void purge_presence();
     QJsonArray channel_messages(const QString &channel, qint64 after, int limit);
 
-    using event_handler = std::function<QJsonObject(qint64, const QJsonObject &)>;
+    // The account's row as read (and, across processes, locked) at the start of a progress event.
+    struct held_account {
+        qint64 id = 0, score = 0, unlocked = 0;
+    };
+    using event_handler = std::function<QJsonObject(const held_account &)>;
     // Exactly once per (account, event_id): a repeat answers as the first time did.
     QJsonObject progress_event(const QString &action, qint64 account, const QJsonObject &body,
                                const event_handler &apply);
     QJsonObject profile_object(qint64 account);
     bool add_score(qint64 account, int points);
-    bool unlock_after(qint64 account, const QString &round_id);
+    bool unlock_after(const held_account &account, const QStringList &solved);
     static QJsonObject insert_account(store &db, const QString &username, const QString &hash, qint64 now);
     std::optional<QJsonObject> throttled(const QString &username_key, const QString &address);
     void note_failure(const QString &scope, const QString &key, qint64 window);

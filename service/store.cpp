@@ -116,6 +116,8 @@ class sqlite_store final : public store {
     explicit sqlite_store(const QString &c) : store(kind::sqlite, c) {}
     bool lock_account(qint64) override { return true; } // BEGIN IMMEDIATE already holds the file
     bool lock_key(qint64) override { return true; }
+    QString row_lock(const QString &) const override { return {}; }
+
   protected:
     bool begin() override { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
     bool lock_migrations() override { return true; }
@@ -129,6 +131,9 @@ class postgresql_store final : public store {
         return exec(QStringLiteral("SELECT id FROM accounts WHERE id = ? FOR UPDATE"), {id});
     }
     bool lock_key(qint64 key) override { return exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key}); }
+    QString row_lock(const QString &alias) const override {
+        return QStringLiteral(" FOR UPDATE OF ") + alias;
+    }
 
   protected:
     bool begin() override { return exec(QStringLiteral("BEGIN")); }

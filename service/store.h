@@ -57,6 +57,9 @@ class store {
     virtual bool lock_account(qint64 id) = 0;
     // Inside a transaction: serialises writers of one shared thing (a room) across service processes.
     virtual bool lock_key(qint64 key) = 0;
+    // Appended to a SELECT inside a transaction: locks the rows it reads of table (by alias) until the
+    // commit, as lock_account does, without a round trip of its own.
+    virtual QString row_lock(const QString &alias) const = 0;
 
     QString last_error() const { return last_error_; }
 
