@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,6 +85,25 @@ QString address_of(const QHttpServerRequest &request) {
     const quint32 v4 = a.toIPv4Address(&mapped);
     if (mapped) a = QHostAddress(v4);
     return a.toString();
+}
+
+// Argon2id (sign-ins and new accounts) on threads of its own: fewer than the cores, and at a lower
+// priority, so that a crowd of sign-ins hashing at once never starves the HTTP and storage threads
+// that answer everything else.
+void hash_off_thread(std::function<void()> work) {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    pool->start([work = std::move(work)] {
+        thread_local bool lowered = false;
+        if (!lowered) {
+            lowered = true;
+            setpriority(PRIO_PROCESS, id_t(gettid()), 10); // Linux: this thread alone
+        }
+        work();
+    });
 }
 
 const char *const STYLE = R"css(
@@ -286,7 +306,7 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
             if (!committed) return send(*pending, refusal(QStringLiteral("storage")));
             if (attempt->answer) return send(*pending, *attempt->answer);
             // Argon2id takes tens of milliseconds: check the password on a worker, not on a storage thread.
-            QThreadPool::globalInstance()->start([self, pending, attempt] {
+            hash_off_thread([self, pending, attempt] {
                 const bool ok = secrets::verify_password(attempt->hash, attempt->password);
                 attempt->password.fill(QLatin1Char('\0'));
                 attempt->password.clear();
@@ -445,8 +465,7 @@ void http_front::register_form(const QHttpServerRequest &request, QHttpServerRes
     if (auto problem = handlers::account_problem(name, password)) return told(*problem, true);
     // Argon2id on a worker; only the finished hash goes to storage.
     QPointer<http_front> self(this);
-    QThreadPool::globalInstance()->start([self, told, name, password,
-                                          address = address_of(request)]() mutable {
+    hash_off_thread([self, told, name, password, address = address_of(request)]() mutable {
         const QString hash = secrets::hash_password(password);
         password.fill(QLatin1Char('\0'));
         if (!self) return;

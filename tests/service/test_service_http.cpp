@@ -7,8 +7,12 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
+#include <memory>
+#include <vector>
 
 using test_support::service_process;
 
@@ -18,6 +22,38 @@ service_process::options fixture_course() {
     o.pack = test_support::fixture_pack();
     return o;
 }
+
+// One raw HTTP/1.1 call on a connection of its own, so that any number of them can be in flight
+// at once (the network manager holds six per host).
+struct raw_call {
+    QTcpSocket socket;
+    QByteArray received;
+    QJsonObject answer;
+    bool done = false;
+
+    raw_call(quint16 port, const QByteArray &path, const QJsonObject &body, const QString &token = {}) {
+        const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        QByteArray request =
+            "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+        if (!token.isEmpty()) request += "Authorization: Bearer " + token.toLatin1() + "\r\n";
+        request += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write(request);
+    }
+    void read() {
+        received += socket.readAll();
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = received.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (received.size() < end + 4 + length) return;
+        answer = QJsonDocument::fromJson(received.mid(end + 4, length)).object();
+        done = true;
+    }
+};
 } // namespace
 
 class test_service_http : public QObject {
@@ -149,6 +185,48 @@ class test_service_http : public QObject {
         const QJsonObject me = http_.get(course("me"), token);
         QCOMPARE(me.value("score").toInt(), 25);
         QCOMPARE(me.value("words").toArray().size(), 5);
+    }
+
+    void slow_sign_ins_hold_up_nothing() {
+        // A crowd of sign-ins, several times what the machine hashes at once, keeps Argon2id busy for
+        // a while; an event sent behind them is answered while most of them still wait for theirs.
+        QVERIFY(service_->add_user("gul", "gul-password"));
+        const QString token = sign_in("gul", "gul-password");
+        const QString round = http_.get(course("me"), token).value("round").toObject().value("id").toString();
+        const int crowd = std::max(8, 4 * QThread::idealThreadCount());
+        std::vector<std::unique_ptr<raw_call>> sign_ins;
+        for (int i = 0; i < crowd; ++i)
+            sign_ins.push_back(
+                std::make_unique<raw_call>(service_->port(), "/api/index.php?action=login",
+                                           QJsonObject{{"username", "gul"}, {"password", "gul-password"}}));
+        auto answered = [&] {
+            return int(
+                std::count_if(sign_ins.begin(), sign_ins.end(), [](const auto &c) { return c->done; }));
+        };
+        // Once one is answered, the service has read them all: the rest wait for a hash of their own.
+        QVERIFY(QTest::qWaitFor([&] { return answered() > 0; }, 30000));
+        raw_call event(service_->port(), "/kelvano/api/index.php?action=answer&pair=en-tr",
+                       {{"question", "market:0"},
+                        {"answer", "elma istiyorum"},
+                        {"round_id", round},
+                        {"event_id", "crowd1"}},
+                       token);
+        QVERIFY(QTest::qWaitFor([&] { return event.done; }, 30000));
+        const int before_event = answered();
+        QVERIFY2(event.answer.value("ok").toBool(), QJsonDocument(event.answer).toJson().constData());
+        QCOMPARE(event.answer.value("score").toInt(), 10);
+        QVERIFY2(
+            before_event < crowd / 2,
+            qPrintable(
+                QStringLiteral("%1 of %2 sign-ins answered before the event").arg(before_event).arg(crowd)));
+        // Every sign-in of the crowd is still answered, each with a session of its own.
+        QVERIFY(QTest::qWaitFor([&] { return answered() == crowd; }, 60000));
+        QSet<QString> tokens;
+        for (const auto &c : sign_ins) {
+            QVERIFY(c->answer.value("ok").toBool());
+            tokens.insert(c->answer.value("token").toString());
+        }
+        QCOMPARE(int(tokens.size()), crowd);
     }
 
     void web_page() {
