@@ -2,9 +2,10 @@
 // sends an answer or a word event every 2-4 s and a leaderboard now and then. Prints p50/p99 latency
 // and requests per second for 250 and 2000 learners on SQLite, on PostgreSQL (a throw-away cluster)
 // and with two service processes on one PostgreSQL.
-//   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two] [--think MS]
+//   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two] [--think MS] [--knee]
 // --think sets the mean pause between a learner's requests (default 3000, spread 2000-4000 ms);
-// --think 0 sends flat out and shows the capacity, from which the knee follows.
+// --think 0 sends flat out and shows the capacity. --knee raises the load step by step (250
+// learners, 8 s a step unless told) up to flat out and prints where p99 passes 25 ms.
 #include "bench/service_bench.h"
 #include "service/course_book.h"
 #include "service/handlers.h"
@@ -37,8 +38,11 @@ using test_support::service_process;
 namespace {
 
 const QString PASSWORD = QStringLiteral("bench-password");
-// Mean pause between a learner's requests; 0 sends flat out, to find the service's capacity.
-int g_think_ms = 3000;
+// Mean pause between a learner's requests; 0 sends flat out, to find the service's capacity. The
+// knee search changes it between its steps.
+std::atomic<int> g_think_ms{3000};
+// The p99 a load must keep to count as served in time.
+constexpr double TARGET_P99_MS = 25;
 
 struct lesson_step {
     QString question, right;
@@ -101,7 +105,9 @@ class learner : public bench::wire_client {
             round_ = answer.value(QStringLiteral("round")).toObject().value(QStringLiteral("id")).toString();
             step_ = step::act;
         }
-        later(g_think_ms == 0 ? 0 : g_think_ms / 3 * 2 + int(rng_.bounded(quint32(g_think_ms / 3 * 2))));
+        // Spread over 2/3 to 4/3 of the mean, so that the learners do not fall into step.
+        const int think = g_think_ms;
+        later(think == 0 ? 0 : think * 2 / 3 + int(rng_.bounded(quint32(std::max(1, think * 2 / 3)))));
     }
 
     int n_;
@@ -140,12 +146,97 @@ bool make_learners(const QString &data, const QString &db_url, int count) {
 using bench::cpu_seconds;
 using bench::percentile;
 
-void run(const char *label, const std::vector<service_process *> &services, int clients, int seconds, const script &s) {
+struct window {
+    double rps = 0, p50 = 0, p99 = 0, cpu = 0, seconds = 0;
+    size_t requests = 0;
+};
+
+// One measured stretch of the learners' traffic as it runs now.
+window measure(tally &t, const std::vector<service_process *> &services, int seconds) {
+    {
+        QMutexLocker l(&t.lock);
+        t.ms.clear();
+    }
+    t.measuring = true;
+    const double cpu_before = cpu_seconds(services);
+    QElapsedTimer clock;
+    clock.start();
+    QThread::msleep(uint(seconds) * 1000);
+    t.measuring = false;
+    window w;
+    w.seconds = double(clock.elapsed()) / 1000;
+    w.cpu = (cpu_seconds(services) - cpu_before) / w.seconds;
+    QMutexLocker l(&t.lock);
+    w.requests = t.ms.size();
+    w.rps = double(w.requests) / w.seconds;
+    w.p50 = percentile(t.ms, 0.5);
+    w.p99 = percentile(t.ms, 0.99);
+    return w;
+}
+
+// Raises the offered load step by step (the same learners, shorter pauses) until p99 passes the
+// target or the service takes no more, then narrows the step between the last load served in time
+// and the first that was not. Prints every step and the knee.
+void find_knee(const char *label, tally &t, const std::vector<service_process *> &services, int clients,
+               int seconds) {
+    auto step = [&](int think_ms) {
+        g_think_ms = think_ms;
+        QThread::msleep(1000); // the learners settle into the new pause
+        const window w = measure(t, services, seconds);
+        std::printf("  %-26s pause %5d ms  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  service CPU %4.0f%%\n",
+                    label, think_ms, w.rps, w.p50, w.p99, w.cpu * 100);
+        std::fflush(stdout);
+        return w;
+    };
+    // Offered rates double from 250 a second: pause = clients / rate.
+    int served = 0, late = 0;
+    window best, first_late;
+    for (int rate = 250; rate <= 64000; rate *= 2) {
+        const int think = std::max(0, int(double(clients) * 1000 / rate));
+        const window w = step(think);
+        const bool saturated = w.rps < 0.8 * rate; // the service no longer keeps up with the offer
+        if (w.p99 > TARGET_P99_MS || saturated || think == 0) {
+            late = think;
+            first_late = w;
+            if (w.p99 <= TARGET_P99_MS) best = w, served = think; // flat out and still in time
+            break;
+        }
+        served = think;
+        best = w;
+    }
+    // Two halvings of the step between the last pause served in time and the first that was not.
+    for (int i = 0; i < 2 && served > 0 && served - late > 1 && first_late.p99 > TARGET_P99_MS; ++i) {
+        const int middle = (served + late) / 2;
+        const window w = step(middle);
+        if (w.p99 > TARGET_P99_MS)
+            late = middle, first_late = w;
+        else
+            served = middle, best = w;
+    }
+    if (first_late.p99 <= TARGET_P99_MS)
+        std::printf(
+            "%-28s knee: none up to flat out; %.0f req/s with p99 %.2f ms (%d learners; load average %s)\n",
+            label, best.rps, best.p99, clients, bench::load_average().constData());
+    else if (served == 0)
+        std::printf(
+            "%-28s knee: below %.0f req/s, where p99 is already %.2f ms (%d learners; load average %s)\n",
+            label, first_late.rps, first_late.p99, clients, bench::load_average().constData());
+    else
+        std::printf("%-28s knee: between %.0f req/s (p99 %.2f ms) and %.0f req/s (p99 %.2f ms), %d learners;"
+                    " load average %s\n",
+                    label, best.rps, best.p99, first_late.rps, first_late.p99, clients,
+                    bench::load_average().constData());
+    std::fflush(stdout);
+}
+
+void run(const char *label, const std::vector<service_process *> &services, int clients, int seconds,
+         const script &s, bool knee) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(services.front()->certificate());
     tally t;
     // Sign-ins spread over the ramp: Argon2id is memory-bound, about 40 a second here.
     const int ramp_ms = std::max(5000, clients * 25);
+    const int think = g_think_ms;
     auto loops = bench::start_learners(clients, [&](int i) {
         return new learner(i, services[size_t(i) % services.size()]->port(), tls, s, t,
                            int(QRandomGenerator::global()->bounded(ramp_ms)));
@@ -155,15 +246,14 @@ void run(const char *label, const std::vector<service_process *> &services, int 
     while (t.signed_in < clients && wall.elapsed() < ramp_ms + 60000) QThread::msleep(100);
     const double ramp_s = double(wall.elapsed()) / 1000;
     QThread::msleep(3000); // let the last sign-ins settle into the rhythm
-    t.measuring = true;
+    if (knee) {
+        find_knee(label, t, services, clients, seconds);
+        bench::stop_learners(loops);
+        g_think_ms = think;
+        return;
+    }
     std::fprintf(stderr, "measuring %d s\n", seconds);
-    const double cpu_before = cpu_seconds(services);
-    QElapsedTimer window;
-    window.start();
-    QThread::sleep(seconds);
-    t.measuring = false;
-    const double measured = double(window.elapsed()) / 1000;
-    const double cpu = (cpu_seconds(services) - cpu_before) / measured;
+    const window w = measure(t, services, seconds);
     bench::stop_learners(loops);
     QMutexLocker l(&t.lock);
     const QByteArray load = bench::load_average();
@@ -171,9 +261,9 @@ void run(const char *label, const std::vector<service_process *> &services, int 
         "%-28s %5d learners  %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  service CPU %3.0f%%  (%zu requests in "
         "%.0f s;"
         " sign-in p50 %.0f ms p99 %.0f ms, %d of %d signed in after %.0f s; %d failures; load average %s)\n",
-        label, clients, double(t.ms.size()) / measured, percentile(t.ms, 0.5), percentile(t.ms, 0.99),
-        cpu * 100, t.ms.size(), measured, percentile(t.login_ms, 0.5), percentile(t.login_ms, 0.99),
-        t.signed_in.load(), clients, ramp_s, t.failures.load(), load.constData());
+        label, clients, w.rps, w.p50, w.p99, w.cpu * 100, w.requests, w.seconds, percentile(t.login_ms, 0.5),
+        percentile(t.login_ms, 0.99), t.signed_in.load(), clients, ramp_s, t.failures.load(),
+        load.constData());
     for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it)
         std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());
     std::fflush(stdout);
@@ -189,14 +279,28 @@ int main(int argc, char **argv) {
     std::vector<int> sizes = {250, 2000};
     int seconds = 30;
     QString only;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
+    bool knee = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString value = args.value(i + 1);
+        if (args[i] == "--knee") {
+            // For each database the load at which p99 passes the target, with one size of learners.
+            knee = true;
+            continue;
+        }
         if (args[i] == "--clients") {
             sizes.clear();
-            for (const QString &n : args[i + 1].split(',')) sizes.push_back(n.toInt());
-        } else if (args[i] == "--seconds") seconds = args[i + 1].toInt();
-        else if (args[i] == "--only") only = args[i + 1];
-        else if (args[i] == "--think") g_think_ms = args[i + 1].toInt();
+            for (const QString &n : value.split(','))
+                sizes.push_back(n.toInt());
+        } else if (args[i] == "--seconds")
+            seconds = value.toInt();
+        else if (args[i] == "--only")
+            only = value;
+        else if (args[i] == "--think")
+            g_think_ms = value.toInt();
+        ++i;
     }
+    if (knee && !args.contains(QStringLiteral("--clients"))) sizes = {250};
+    if (knee && !args.contains(QStringLiteral("--seconds"))) seconds = 8;
     service::secrets::init();
     const int most = *std::max_element(sizes.begin(), sizes.end());
 
@@ -215,9 +319,10 @@ int main(int argc, char **argv) {
             }
         s.words = course->words();
     }
-    std::printf("kelvano-service bench: %d s measured per row after every learner has signed in; mean pause %d ms;"
-                " %d cores here\n",
-                seconds, g_think_ms, QThread::idealThreadCount());
+    std::printf(
+        "kelvano-service bench: %d s measured per row after every learner has signed in; mean pause %d ms;"
+        " %d cores here\n",
+        seconds, g_think_ms.load(), QThread::idealThreadCount());
 
     auto options = [](const QString &data, const QString &db) {
         service_process::options o;
@@ -232,7 +337,7 @@ int main(int argc, char **argv) {
             if (!make_learners(data.path(), {}, clients)) return 1;
             service_process one(options(data.path(), {}));
             if (!one.running()) return std::fprintf(stderr, "%s\n", qPrintable(one.error())), 1;
-            run("SQLite, one process", {&one}, clients, seconds, s);
+            run("SQLite, one process", {&one}, clients, seconds, s, knee);
         }
     }
     if (only.isEmpty() || only == "postgresql" || only == "two") {
@@ -244,7 +349,7 @@ int main(int argc, char **argv) {
                 QTemporaryDir data;
                 service_process one(options(data.path(), cluster.url()));
                 if (!one.running()) return std::fprintf(stderr, "%s\n", qPrintable(one.error())), 1;
-                run("PostgreSQL, one process", {&one}, clients, seconds, s);
+                run("PostgreSQL, one process", {&one}, clients, seconds, s, knee);
             }
             if (only.isEmpty() || only == "two") {
                 // Two processes on one port, sharing the certificate of the first.
@@ -254,7 +359,7 @@ int main(int argc, char **argv) {
                 o.port = first.port();
                 service_process second(o);
                 if (!first.running() || !second.running()) return std::fprintf(stderr, "two processes do not start\n"), 1;
-                run("PostgreSQL, two processes", {&first, &second}, clients, seconds, s);
+                run("PostgreSQL, two processes", {&first, &second}, clients, seconds, s, knee);
             }
         }
     }
