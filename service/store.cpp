@@ -218,15 +218,30 @@ std::unique_ptr<store> store::open(const QString &data_dir, const QString &url, 
     return s;
 }
 
+namespace {
+
+// Whether a statement may change something or take a lock that a rollback would give up.
+bool holds(const QString &sql) {
+    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) return true;
+    return sql.contains(QLatin1String(" FOR UPDATE"), Qt::CaseInsensitive) ||
+           sql.contains(QLatin1String(" FOR SHARE"), Qt::CaseInsensitive) ||
+           sql.contains(QLatin1String("pg_advisory"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 std::optional<std::vector<row>> store::query(const QString &sql, const QVariantList &values) {
+    if (!held_ && (depth_ > 0 || batch_) && holds(sql)) held_ = true;
+    auto failed = [&](const QString &why) -> std::optional<std::vector<row>> {
+        last_error_ = why;
+        held_ = held_ || depth_ > 0 || batch_; // an aborted transaction is not begun again quietly
+        return std::nullopt;
+    };
     // Statements without values run as they are: PostgreSQL cannot prepare BEGIN, SET or CREATE.
     if (values.isEmpty()) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        if (!q.exec(sql)) {
-            last_error_ = q.lastError().text();
-            return std::nullopt;
-        }
+        if (!q.exec(sql)) return failed(q.lastError().text());
         return rows_of(q);
     }
     auto &cache = prepared_;
@@ -234,18 +249,15 @@ std::optional<std::vector<row>> store::query(const QString &sql, const QVariantL
     if (it == cache.end()) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            last_error_ = q.lastError().text();
-            return std::nullopt;
-        }
+        if (!q.prepare(sql)) return failed(q.lastError().text());
         it = cache.insert(sql, q);
     }
     QSqlQuery &q = it.value();
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values.at(i));
     if (!q.exec()) {
-        last_error_ = q.lastError().text();
+        const QString why = q.lastError().text();
         cache.erase(it);
-        return std::nullopt;
+        return failed(why);
     }
     return rows_of(q);
 }
@@ -257,6 +269,19 @@ QVariant store::scalar(const QString &sql, const QVariantList &values) {
 }
 
 bool store::transaction(const std::function<bool()> &body) {
+    if (depth_ == 1 && !batch_ && !held_) {
+        // Nothing of the outer transaction to keep: no savepoint (two round trips on PostgreSQL).
+        ++depth_;
+        const bool ok = body();
+        --depth_;
+        if (ok) return true;
+        const QString why = last_error_;
+        // Should beginning again fail, the outer transaction must not commit what follows unguarded.
+        broken_ = !(exec(QStringLiteral("ROLLBACK")) && begin());
+        held_ = false;
+        last_error_ = why;
+        return false;
+    }
     if (depth_ > 0 || batch_) {
         const QString savepoint = QStringLiteral("step%1").arg(depth_);
         if (!exec(QStringLiteral("SAVEPOINT ") + savepoint)) return false;
@@ -271,9 +296,11 @@ bool store::transaction(const std::function<bool()> &body) {
     }
     if (!begin()) return false;
     depth_ = 1;
+    held_ = broken_ = false;
     bool ok = body();
     depth_ = 0;
-    if (ok) ok = exec(QStringLiteral("COMMIT"));
+    held_ = false;
+    if (ok) ok = !broken_ && exec(QStringLiteral("COMMIT"));
     if (!ok) {
         const QString why = last_error_;
         exec(QStringLiteral("ROLLBACK"));

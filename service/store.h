@@ -45,7 +45,8 @@ class store {
 
     // Runs body in one transaction that is durably committed before it returns true. body returns false
     // to roll back. Inside a batch or another transaction it is a savepoint: rolled back alone, committed
-    // with the outer one.
+    // with the outer one. Directly inside a transaction that has neither written nor locked anything yet
+    // it needs no savepoint: a failure rolls the outer one back and begins it again, losing nothing.
     bool transaction(const std::function<bool()> &body);
 
     // Group commit: the transactions of many requests join one open batch, committed (one sync to disk
@@ -81,6 +82,9 @@ class store {
     QString last_error_;
     int depth_ = 0;
     bool batch_ = false;
+    // Something was written or locked since the outermost transaction began.
+    bool held_ = false;
+    bool broken_ = false;
     // Prepared statements of this connection, by their text.
     QHash<QString, QSqlQuery> prepared_;
 };

@@ -1,5 +1,6 @@
 // The built service on a throw-away PostgreSQL cluster: every action once, SIGKILL, and two
 // service processes sharing one database and one port.
+#include "service/store.h"
 #include "tests/service/http_client.h"
 #include "tests/support/postgres_cluster.h"
 #include "tests/support/service_process.h"
@@ -7,7 +8,9 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using test_support::postgres_cluster;
 using test_support::service_process;
@@ -79,6 +82,72 @@ class test_service_postgresql : public QObject {
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).toObject().value("username").toString(), QStringLiteral("alice"));
         QCOMPARE(rows.at(0).toObject().value("score").toInt(), 30);
+    }
+
+    void nested_transactions_on_either_database() {
+        // A transaction inside one that has not written yet runs without a savepoint; either way a
+        // refused inner one leaves nothing and the outer one goes on.
+        using service::store;
+        QTemporaryDir dir;
+        for (const QString &url : {QString(), cluster_->url()}) {
+            QString error;
+            auto db = store::open(dir.path(), url, &error);
+            QVERIFY2(db, qPrintable(error));
+            QVERIFY(db->exec("DROP TABLE IF EXISTS nest"));
+            QVERIFY(db->exec("CREATE TABLE nest (k TEXT PRIMARY KEY)"));
+            auto put = [&](const char *k) {
+                return db->exec("INSERT INTO nest (k) VALUES (?)", {QString::fromLatin1(k)});
+            };
+            auto inner = [&](const char *k, bool keep) {
+                return db->transaction([&] { return put(k) && keep; });
+            };
+            struct step {
+                const char *name;
+                std::function<bool()> outer;
+                QStringList kept;
+            };
+            const std::vector<step> steps = {
+                {"inner refused first", [&] { return !inner("a", false) && put("b"); }, {"b"}},
+                {"inner refused after a write",
+                 [&] { return put("c") && !inner("d", false) && put("e"); },
+                 {"b", "c", "e"}},
+                {"inner refused after a lock",
+                 [&] {
+                     return db->exec(QStringLiteral("SELECT k FROM nest WHERE k = ?") + db->row_lock("nest"),
+                                     {"b"}) &&
+                            !inner("f", false) && put("g");
+                 },
+                 {"b", "c", "e", "g"}},
+                {"inner kept, outer refused",
+                 [&] { return inner("h", true) && false; },
+                 {"b", "c", "e", "g"}},
+                {"inner broken by an error",
+                 [&] {
+                     return !db->transaction([&] {
+                         return put("i") && db->exec("INSERT INTO nowhere VALUES (?)", {1});
+                     }) && put("j");
+                 },
+                 {"b", "c", "e", "g", "j"}},
+                {"read, then inner refused",
+                 [&] {
+                     return db->exec("SELECT k FROM nest WHERE k = ?", {"b"}) && !inner("k", false) &&
+                            put("l");
+                 },
+                 {"b", "c", "e", "g", "j", "l"}},
+            };
+            for (const step &s : steps) {
+                db->transaction(s.outer);
+                const auto rows = db->query("SELECT k FROM nest ORDER BY k");
+                QVERIFY(rows);
+                QStringList kept;
+                for (const auto &r : *rows)
+                    kept.append(r.at(0).toString());
+                QVERIFY2(kept == s.kept, qPrintable(QStringLiteral("%1 on %2: %3")
+                                                        .arg(s.name, url.isEmpty() ? "SQLite" : "PostgreSQL",
+                                                             kept.join(','))));
+            }
+            QVERIFY(db->exec("DROP TABLE nest"));
+        }
     }
 
     void through_the_unix_socket() {
