@@ -188,44 +188,45 @@ void find_knee(const char *label, tally &t, const std::vector<service_process *>
         std::fflush(stdout);
         return w;
     };
-    // Offered rates double from 250 a second: pause = clients / rate.
-    int served = 0, late = 0;
+    // Offered rates double from 250 a second (pause = learners / rate), then flat out. served: the
+    // shortest pause answered in time so far; late: the longest that was not (-1: none yet).
+    int served = -1, late = -1;
     window best, first_late;
-    for (int rate = 250; rate <= 64000; rate *= 2) {
-        const int think = std::max(0, int(double(clients) * 1000 / rate));
-        const window w = step(think);
-        const bool saturated = w.rps < 0.8 * rate; // the service no longer keeps up with the offer
-        if (w.p99 > TARGET_P99_MS || saturated || think == 0) {
-            late = think;
-            first_late = w;
-            if (w.p99 <= TARGET_P99_MS) best = w, served = think; // flat out and still in time
-            break;
-        }
-        served = think;
-        best = w;
-    }
-    // Two halvings of the step between the last pause served in time and the first that was not.
-    for (int i = 0; i < 2 && served > 0 && served - late > 1 && first_late.p99 > TARGET_P99_MS; ++i) {
-        const int middle = (served + late) / 2;
-        const window w = step(middle);
+    auto note = [&](int think, const window &w) {
         if (w.p99 > TARGET_P99_MS)
-            late = middle, first_late = w;
+            late = think, first_late = w;
         else
-            served = middle, best = w;
+            served = think, best = w;
+    };
+    for (int rate = 250; rate <= 64000 && late < 0; rate *= 2) {
+        const int think = int(double(clients) * 1000 / rate);
+        const window w = step(think);
+        note(think, w);
+        if (w.rps < 0.5 * rate) break; // far past what the service takes: flat out next
     }
-    if (first_late.p99 <= TARGET_P99_MS)
+    if (late < 0) note(0, step(0));
+    // Two halvings of the pauses between the last load served in time and the first that was not.
+    for (int i = 0; i < 2 && late >= 0 && served > late + 1; ++i) {
+        const int middle = (served + late) / 2;
+        note(middle, step(middle));
+    }
+    const QByteArray load = bench::load_average();
+    if (late < 0)
         std::printf(
-            "%-28s knee: none up to flat out; %.0f req/s with p99 %.2f ms (%d learners; load average %s)\n",
-            label, best.rps, best.p99, clients, bench::load_average().constData());
-    else if (served == 0)
+            "%-28s knee: none up to flat out, %.0f req/s with p99 %.2f ms (%d learners; load average %s)\n",
+            label, best.rps, best.p99, clients, load.constData());
+    else if (served < 0)
         std::printf(
             "%-28s knee: below %.0f req/s, where p99 is already %.2f ms (%d learners; load average %s)\n",
-            label, first_late.rps, first_late.p99, clients, bench::load_average().constData());
-    else
+            label, first_late.rps, first_late.p99, clients, load.constData());
+    else {
+        // Flat out: what the service takes at most, and its latency there.
+        const window top = late == 0 ? first_late : step(0);
         std::printf("%-28s knee: between %.0f req/s (p99 %.2f ms) and %.0f req/s (p99 %.2f ms), %d learners;"
-                    " load average %s\n",
-                    label, best.rps, best.p99, first_late.rps, first_late.p99, clients,
-                    bench::load_average().constData());
+                    " flat out %.0f req/s (p99 %.2f ms); load average %s\n",
+                    label, best.rps, best.p99, first_late.rps, first_late.p99, clients, top.rps, top.p99,
+                    load.constData());
+    }
     std::fflush(stdout);
 }
 
