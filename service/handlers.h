@@ -83,7 +83,11 @@ class handlers {
 
     // Rooms, requests, channels and text (social.cpp).
     QJsonObject room_join(qint64 account, const QJsonObject &body);
-    QJsonObject presence(qint64 account, const QJsonObject &body);
+    QJsonObject presence(qint64 account, const QJsonObject &body); // presence_place, then presence_view
+    // A poll's two halves, which the service runs side by side: the place it stores ({ok} or a
+    // refusal; one statement, committed by itself), and everything it answers, which writes nothing.
+    QJsonObject presence_place(qint64 account, const QJsonObject &body);
+    QJsonObject presence_view(qint64 account);
     QJsonObject notices_ack(qint64 account, const QJsonObject &body);
     QJsonObject social_request(qint64 account, const QJsonObject &body);
     QJsonObject social_reply(qint64 account, const QJsonObject &body);

@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -330,9 +331,47 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
     if (pair != pair_) return send(responder, refusal(QStringLiteral("unknown_pair")));
+    if (action == QLatin1String("presence")) return presence(bearer(request), body, std::move(responder));
     handle(std::move(responder), [action, body, token = bearer(request)](handlers &h) {
         return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
     });
+}
+
+void http_front::presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder) {
+    // The place goes to the writer and the answer is read beside it, so a poll waits for the slower of
+    // the two, not for both in a row. Both halves come back to this thread, which sends once both are in.
+    struct halves {
+        QHttpServerResponder responder;
+        std::optional<QJsonObject> place, view;
+    };
+    auto both = std::make_shared<halves>(halves{std::move(responder), {}, {}});
+    auto finish = [both] {
+        if (!both->place || !both->view) return;
+        send(both->responder, both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place);
+    };
+    auto account = [token](handlers &h) { return token.isEmpty() ? 0 : h.account_for_token(token); };
+    pool_.post(
+        [account, body](handlers &h) {
+            const qint64 who = account(h);
+            return who > 0 ? h.presence_place(who, body) : refusal(QStringLiteral("login_required"));
+        },
+        this,
+        [both, finish](const QJsonObject &answer, bool committed) {
+            both->place = committed ? answer : refusal(QStringLiteral("storage"));
+            finish();
+        },
+        storage_pool::mode::own_commits);
+    pool_.post(
+        [account](handlers &h) {
+            const qint64 who = account(h);
+            return who > 0 ? h.presence_view(who) : refusal(QStringLiteral("login_required"));
+        },
+        this,
+        [both, finish](const QJsonObject &answer, bool) {
+            both->view = answer;
+            finish();
+        },
+        storage_pool::mode::reads);
 }
 
 QByteArray http_front::page_html(const QJsonArray &ranking, const QString &message, bool good,

@@ -37,6 +37,7 @@ class http_front : public QObject {
   private:
     void account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder);
     void page(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     static QByteArray page_html(const QJsonArray &ranking, const QString &message, bool good,

@@ -193,6 +193,11 @@ QJsonObject handlers::room_leave(qint64 account, const QJsonObject &) {
 }
 
 QJsonObject handlers::presence(qint64 account, const QJsonObject &body) {
+    const QJsonObject place = presence_place(account, body);
+    return place.value(OK).toBool() ? presence_view(account) : place;
+}
+
+QJsonObject handlers::presence_place(qint64 account, const QJsonObject &body) {
     fields f(body);
     const double x = f.number(QStringLiteral("x"), -1e9, 1e9);
     const double y = f.number(QStringLiteral("y"), -1e9, 1e9);
@@ -201,35 +206,52 @@ QJsonObject handlers::presence(qint64 account, const QJsonObject &body) {
     const double fy = facing ? f.number(QStringLiteral("fy"), -1, 1) : 0;
     if (f.problem) return *f.problem;
     if (x < 0 || x > TOWN_WIDTH || y < 0 || y > TOWN_HEIGHT) return refusal(QStringLiteral("outside_town"));
-    const auto me = member_of(account);
-    if (!me) return storage_failure();
-    const qint64 now = clock();
-    const auto place = db_.query(QStringLiteral("UPDATE presence SET x = ?, y = ?, fx = ?, fy = ?, has_facing = ?, placed = 1,"
-                                                " seen_at = ? WHERE account_id = ? RETURNING chapter, cohort, room"),
-                                 {x, y, fx, fy, facing ? 1 : 0, now, account});
+    const auto place = db_.query(
+        QStringLiteral("UPDATE presence SET x = ?, y = ?, fx = ?, fy = ?, has_facing = ?, placed = 1,"
+                       " seen_at = ? WHERE account_id = ? RETURNING account_id"),
+        {x, y, fx, fy, facing ? 1 : 0, clock(), account});
     if (!place) return storage_failure();
     if (place->empty()) return refusal(QStringLiteral("not_in_room"));
     purge_presence();
-    const int chapter = place->front().at(0).toInt(), room = place->front().at(2).toInt();
-    const QString cohort = place->front().at(1).toString();
-    const qint64 shown = now - settings_.presence_shown;
+    return {{OK, true}};
+}
+
+QJsonObject handlers::presence_view(qint64 account) {
+    const qint64 shown = clock() - settings_.presence_shown;
+    // The learner's room with the learner's own row among it: one statement gives the room, the peers
+    // and who is asking.
+    const auto others = db_.query(
+        QStringLiteral(
+            "SELECT p.account_id, a.username, p.x, p.y, p.fx, p.fy, p.has_facing, a.avatar,"
+            " a.birth_date, a.teacher, me.room, me.cohort FROM presence me"
+            " JOIN presence p ON p.chapter = me.chapter AND p.cohort = me.cohort AND p.room = me.room"
+            " JOIN accounts a ON a.id = p.account_id"
+            " WHERE me.account_id = ? AND (p.account_id = ? OR (p.seen_at > ? AND p.placed = 1))"
+            " AND NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.account_id = ? AND"
+            " b.blocked_id = p.account_id) OR (b.account_id = p.account_id AND b.blocked_id = ?))"
+            " ORDER BY p.account_id"),
+        {account, account, shown, account, account});
+    if (!others) return storage_failure();
+    if (others->empty()) return refusal(QStringLiteral("not_in_room"));
+    const int room = others->front().at(10).toInt();
+    const QString cohort = others->front().at(11).toString();
+    const QString date = today();
+    auto member_in = [&](const row &r) {
+        member m;
+        m.id = r.at(0).toLongLong();
+        m.username = r.at(1).toString();
+        m.youth = r.at(8).toString().isEmpty() || birth_date::age(r.at(8).toString(), date) < 18;
+        m.teacher = r.at(9).toInt() != 0;
+        return m;
+    };
+    std::optional<member> me;
+    for (const row &r : *others)
+        if (r.at(0).toLongLong() == account) me = member_in(r);
+    if (!me) return storage_failure();
 
     QJsonArray peers;
-    const auto others = db_.query(
-        QStringLiteral("SELECT p.account_id, a.username, p.x, p.y, p.fx, p.fy, p.has_facing, a.avatar, a.birth_date, a.teacher"
-                       " FROM presence p JOIN accounts a ON a.id = p.account_id"
-                       " WHERE p.chapter = ? AND p.cohort = ? AND p.room = ? AND p.seen_at > ? AND p.placed = 1"
-                       " AND p.account_id <> ? AND NOT EXISTS (SELECT 1 FROM blocks b WHERE"
-                       " (b.account_id = ? AND b.blocked_id = p.account_id) OR (b.account_id = p.account_id AND b.blocked_id = ?))"
-                       " ORDER BY p.account_id"),
-        {chapter, cohort, room, shown, account, account, account});
-    if (!others) return storage_failure();
-    const QString date = today();
     for (const row &r : *others) {
-        member other;
-        other.youth = r.at(8).toString().isEmpty() || birth_date::age(r.at(8).toString(), date) < 18;
-        other.teacher = r.at(9).toInt() != 0;
-        if (!may_meet(*me, other)) continue;
+        if (r.at(0).toLongLong() == account || !may_meet(*me, member_in(r))) continue;
         QJsonObject peer{{QStringLiteral("uid"), r.at(0).toLongLong()}, {QStringLiteral("username"), r.at(1).toString()},
                          {QStringLiteral("x"), r.at(2).toDouble()},      {QStringLiteral("y"), r.at(3).toDouble()},
                          {QStringLiteral("avatar"), r.at(7).toInt()}};
@@ -245,48 +267,53 @@ QJsonObject handlers::presence(qint64 account, const QJsonObject &body) {
         const auto m = member_of(other);
         return m && may_meet(*me, *m) && !blocked_between(account, other);
     };
-    QJsonArray requests;
-    const auto req = db_.query(QStringLiteral("SELECT r.id, r.kind, a.username, r.sender FROM social_requests r"
-                                              " JOIN accounts a ON a.id = r.sender WHERE r.target = ? ORDER BY r.id"),
-                               {account});
-    if (!req) return storage_failure();
-    for (const row &r : *req)
-        if (allowed(r.at(3).toLongLong()))
-            requests.append(QJsonObject{{QStringLiteral("id"), r.at(0).toLongLong()}, {QStringLiteral("kind"), r.at(1).toString()},
-                                        {QStringLiteral("username"), r.at(2).toString()}});
-
-    QJsonArray notices;
-    const auto nt = db_.query(QStringLiteral("SELECT n.id, n.kind, a.username FROM notices n JOIN accounts a ON a.id = n.other_id"
-                                             " WHERE n.account_id = ? AND n.read_at = 0 ORDER BY n.id LIMIT 50"),
-                              {account});
-    if (!nt) return storage_failure();
-    for (const row &r : *nt)
-        notices.append(QJsonObject{{QStringLiteral("id"), r.at(0).toLongLong()}, {QStringLiteral("kind"), r.at(1).toString()},
-                                   {QStringLiteral("username"), r.at(2).toString()}});
-
-    QJsonArray channels;
-    const auto ch = db_.query(QStringLiteral("SELECT id, kind, a, b FROM channels WHERE closed_at = 0 AND (a = ? OR b = ?)"
-                                             " ORDER BY opened_at, id"),
-                              {account, account});
-    if (!ch) return storage_failure();
-    for (const row &r : *ch) {
-        const qint64 peer = r.at(2).toLongLong() == account ? r.at(3).toLongLong() : r.at(2).toLongLong();
-        if (allowed(peer))
-            channels.append(QJsonObject{{QStringLiteral("id"), r.at(0).toString()}, {QStringLiteral("kind"), r.at(1).toString()},
-                                        {QStringLiteral("peer"), peer}});
+    // The four lists in one statement, each in its own order: section, then its sort keys.
+    //   requests: id, kind, sender's name, sender        notices (unread, 50): id, kind, other's name
+    //   channels: kind, id, the other learner             friends: id, name, seen within 10 s
+    const auto lists = db_.query(
+        QStringLiteral(
+            "SELECT 1, r.id, r.kind, a.username, r.sender, r.id, '' FROM social_requests r"
+            " JOIN accounts a ON a.id = r.sender WHERE r.target = ?"
+            " UNION ALL SELECT 2, n.id, n.kind, n.username, 0, n.id, '' FROM (SELECT n.id, n.kind, a.username"
+            " FROM notices n JOIN accounts a ON a.id = n.other_id WHERE n.account_id = ? AND n.read_at = 0"
+            " ORDER BY n.id LIMIT 50) n"
+            " UNION ALL SELECT 3, 0, c.kind, c.id, CASE WHEN c.a = ? THEN c.b ELSE c.a END, c.opened_at, c.id"
+            " FROM channels c WHERE c.closed_at = 0 AND (c.a = ? OR c.b = ?)"
+            " UNION ALL SELECT 4, f.friend_id, '', a.username, (SELECT COUNT(*) FROM presence p WHERE"
+            " p.account_id = f.friend_id AND p.seen_at > ?), 0, a.username_key FROM friends f"
+            " JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ?"
+            " ORDER BY 1, 6, 7"),
+        {account, account, account, account, account, shown, account});
+    if (!lists) return storage_failure();
+    QJsonArray requests, notices, channels, friend_list;
+    for (const row &r : *lists) {
+        const qint64 id = r.at(1).toLongLong(), other = r.at(4).toLongLong();
+        switch (r.at(0).toInt()) {
+        case 1:
+            if (allowed(other))
+                requests.append(QJsonObject{{QStringLiteral("id"), id},
+                                            {QStringLiteral("kind"), r.at(2).toString()},
+                                            {QStringLiteral("username"), r.at(3).toString()}});
+            break;
+        case 2:
+            notices.append(QJsonObject{{QStringLiteral("id"), id},
+                                       {QStringLiteral("kind"), r.at(2).toString()},
+                                       {QStringLiteral("username"), r.at(3).toString()}});
+            break;
+        case 3:
+            if (allowed(other))
+                channels.append(QJsonObject{{QStringLiteral("id"), r.at(3).toString()},
+                                            {QStringLiteral("kind"), r.at(2).toString()},
+                                            {QStringLiteral("peer"), other}});
+            break;
+        case 4:
+            if (allowed(id))
+                friend_list.append(QJsonObject{{QStringLiteral("uid"), id},
+                                               {QStringLiteral("username"), r.at(3).toString()},
+                                               {QStringLiteral("online"), other > 0 ? 1 : 0}});
+            break;
+        }
     }
-
-    QJsonArray friend_list;
-    const auto fr = db_.query(QStringLiteral("SELECT f.friend_id, a.username, (SELECT COUNT(*) FROM presence p WHERE"
-                                             " p.account_id = f.friend_id AND p.seen_at > ?) FROM friends f"
-                                             " JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ? ORDER BY a.username_key"),
-                              {shown, account});
-    if (!fr) return storage_failure();
-    for (const row &r : *fr)
-        if (allowed(r.at(0).toLongLong()))
-            friend_list.append(QJsonObject{{QStringLiteral("uid"), r.at(0).toLongLong()},
-                                           {QStringLiteral("username"), r.at(1).toString()},
-                                           {QStringLiteral("online"), r.at(2).toLongLong() > 0 ? 1 : 0}});
 
     return {{OK, true},
             {QStringLiteral("room"), room},

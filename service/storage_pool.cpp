@@ -20,14 +20,17 @@ std::unique_ptr<storage_pool> storage_pool::start(const config &c, QString *erro
     const bool sqlite = c.url.isEmpty();
     const int workers = sqlite ? 1 : std::max(1, c.connections);
     const bool batches = workers == 1;
+    const int readers = sqlite ? std::max(1, c.connections) : 0;
+    pool->readers_ = readers > 0;
     // SQLite's checkpoints run on a connection of their own, so no request waits for one.
-    const int threads = workers + (sqlite ? 1 : 0);
+    const int threads = workers + readers + (sqlite ? 1 : 0);
     std::vector<std::future<QString>> opened;
     for (int i = 0; i < threads; ++i) {
         auto promise = std::make_shared<std::promise<QString>>();
         opened.push_back(promise->get_future());
-        const bool checkpointer = sqlite && i == workers;
-        pool->threads_.emplace_back([p = pool.get(), c, promise, checkpointer, batches, sqlite] {
+        const bool reader = i >= workers && i < workers + readers;
+        const bool checkpointer = sqlite && i == workers + readers;
+        pool->threads_.emplace_back([p = pool.get(), c, promise, checkpointer, reader, batches, sqlite] {
             QString why;
             // Each thread opens its own connection: a Qt SQL connection belongs to the thread that made it.
             auto db = store::open(c.data_dir, c.url, &why, c.durability);
@@ -43,7 +46,10 @@ std::unique_ptr<storage_pool> storage_pool::start(const config &c, QString *erro
             }
             handlers h(*db, *c.course, c.rules);
             promise->set_value({});
-            p->serve(*db, h, batches);
+            if (reader)
+                p->serve_reads(h);
+            else
+                p->serve(*db, h, batches);
         });
     }
     QString first;
@@ -64,18 +70,20 @@ storage_pool::~storage_pool() {
         stopping_ = true;
     }
     wake_.notify_all();
+    reads_wake_.notify_all();
     { std::lock_guard l(stop_lock_); }
     stop_wake_.notify_all();
     for (std::thread &t : threads_)
         t.join();
 }
 
-void storage_pool::post(work w, QObject *context, finished done) {
+void storage_pool::post(work w, QObject *context, finished done, mode m) {
+    const bool to_readers = m == mode::reads && readers_;
     {
         std::lock_guard l(lock_);
-        jobs_.push_back({std::move(w), context, std::move(done)});
+        (to_readers ? reads_ : jobs_).push_back({std::move(w), context, std::move(done), m});
     }
-    wake_.notify_one();
+    (to_readers ? reads_wake_ : wake_).notify_one();
 }
 
 void storage_pool::serve(store &db, handlers &h, bool batches) {
@@ -103,6 +111,9 @@ void storage_pool::serve(store &db, handlers &h, bool batches) {
                     return !storage_failed(answers[i]);
                 });
             committed = committed && db.commit_batch();
+        } else if (taken[0].m != mode::transaction) {
+            // Reads and single statements need no transaction around them: two round trips fewer.
+            answers[0] = taken[0].w(h);
         } else {
             // Refusals keep what they wrote (a failed sign-in is counted); only a storage failure rolls back.
             committed = db.transaction([&] {
@@ -110,29 +121,47 @@ void storage_pool::serve(store &db, handlers &h, bool batches) {
                 return !storage_failed(answers[0]);
             });
         }
-        // Answers go back in one call per receiving object (one per HTTP thread), not one per request.
-        std::vector<
-            std::pair<QPointer<QObject>, std::shared_ptr<std::vector<std::pair<finished, QJsonObject>>>>>
-            ready;
-        for (size_t i = 0; i < taken.size(); ++i) {
-            auto to = std::find_if(ready.begin(), ready.end(),
-                                   [&](const auto &r) { return r.first == taken[i].context; });
-            if (to == ready.end())
-                to = ready.insert(
-                    ready.end(),
-                    {taken[i].context, std::make_shared<std::vector<std::pair<finished, QJsonObject>>>()});
-            to->second->emplace_back(std::move(taken[i].done), std::move(answers[i]));
+        deliver(taken, answers, committed);
+    }
+}
+
+void storage_pool::serve_reads(handlers &h) {
+    for (;;) {
+        std::vector<job> taken;
+        {
+            std::unique_lock l(lock_);
+            reads_wake_.wait(l, [&] { return stopping_ || !reads_.empty(); });
+            if (stopping_ && reads_.empty()) return;
+            taken.push_back(std::move(reads_.front()));
+            reads_.pop_front();
         }
-        for (auto &[context, list] : ready) {
-            if (!context) continue;
-            QMetaObject::invokeMethod(
-                context.data(),
-                [list = list, committed] {
-                    for (auto &[done, answer] : *list)
-                        done(answer, committed);
-                },
-                Qt::QueuedConnection);
-        }
+        std::vector<QJsonObject> answers{taken[0].w(h)};
+        deliver(taken, answers, true);
+    }
+}
+
+void storage_pool::deliver(std::vector<job> &taken, std::vector<QJsonObject> &answers, bool committed) {
+    // Answers go back in one call per receiving object (one per HTTP thread), not one per request.
+    std::vector<std::pair<QPointer<QObject>, std::shared_ptr<std::vector<std::pair<finished, QJsonObject>>>>>
+        ready;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        auto to = std::find_if(ready.begin(), ready.end(),
+                               [&](const auto &r) { return r.first == taken[i].context; });
+        if (to == ready.end())
+            to = ready.insert(
+                ready.end(),
+                {taken[i].context, std::make_shared<std::vector<std::pair<finished, QJsonObject>>>()});
+        to->second->emplace_back(std::move(taken[i].done), std::move(answers[i]));
+    }
+    for (auto &[context, list] : ready) {
+        if (!context) continue;
+        QMetaObject::invokeMethod(
+            context.data(),
+            [list = list, committed] {
+                for (auto &[done, answer] : *list)
+                    done(answer, committed);
+            },
+            Qt::QueuedConnection);
     }
 }
 

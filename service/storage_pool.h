@@ -1,7 +1,9 @@
 // The handlers' work, off the HTTP thread: each worker thread holds its own database connection and
 // its own handlers. With one worker (SQLite, one writer) the requests waiting at a time are committed
 // together in one batch; with several (PostgreSQL) each request is its own transaction and the
-// server merges the commits.
+// server merges the commits. Work that only reads runs beside all that: on SQLite's reader
+// connections (WAL lets them read while the writer commits), on PostgreSQL on any worker outside a
+// transaction.
 #pragma once
 
 #include "service/course_book.h"
@@ -27,7 +29,7 @@ class storage_pool {
     struct config {
         QString data_dir, url;
         store::sync durability = store::sync::process;
-        int connections = 1; // SQLite always has one writer
+        int connections = 1; // PostgreSQL: workers; SQLite: reader connections beside its one writer
         const course_book *course = nullptr;
         settings rules;
     };
@@ -38,22 +40,34 @@ class storage_pool {
     using work = std::function<QJsonObject(handlers &)>;
     // committed: the answer's writes are durable (as the store's sync promises) and may be sent.
     using finished = std::function<void(const QJsonObject &answer, bool committed)>;
+    enum class mode {
+        transaction, // the work's writes commit together, or roll back on a storage failure
+        own_commits, // each of the work's statements (or transactions) commits by itself; SQLite still
+                     // batches them
+        reads,       // the work writes nothing
+    };
     // Runs work on a worker; done runs later on context's thread, unless context is gone by then.
-    void post(work w, QObject *context, finished done);
+    void post(work w, QObject *context, finished done, mode m = mode::transaction);
 
   private:
     struct job {
         work w;
         QPointer<QObject> context;
         finished done;
+        mode m = mode::transaction;
     };
     storage_pool() = default;
     void serve(store &db, handlers &h, bool batches);
+    void serve_reads(handlers &h);
     void checkpoints(store &db);
+    static void deliver(std::vector<job> &taken, std::vector<QJsonObject> &answers, bool committed);
 
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<job> jobs_;
+    std::condition_variable reads_wake_;
+    std::deque<job> reads_;
+    bool readers_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
     std::mutex stop_lock_;

@@ -313,6 +313,61 @@ class test_social : public QObject {
         Q_UNUSED(voice);
     }
 
+    // Every list of one answer at once, each in its own order, with what must be left out beside it.
+    void lists_of_one_poll() {
+        for (qint64 who : {alice, bob, teo}) {
+            join(who);
+            poll(who);
+        }
+        const QList<std::pair<const char *, QVariantList>> rows = {
+            {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {alice, teo}},
+            {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {alice, nobody_joined}},
+            {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {alice, bob}},
+            {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {bob, teo}},
+            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (7, ?, ?, 'friend', "
+             "0)",
+             {teo, alice}},
+            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (3, ?, ?, 'text', 0)",
+             {bob, alice}},
+            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (5, ?, ?, 'text', 0)",
+             {alice, bob}},
+            {"INSERT INTO notices (id, account_id, kind, other_id, created_at, read_at) VALUES (2, ?, "
+             "'friend_accepted', ?, 0, 0)",
+             {alice, bob}},
+            {"INSERT INTO notices (id, account_id, kind, other_id, created_at, read_at) VALUES (1, ?, "
+             "'friend_accepted', ?, 0, 0)",
+             {alice, teo}},
+            {"INSERT INTO notices (id, account_id, kind, other_id, created_at, read_at) VALUES (3, ?, "
+             "'friend_accepted', ?, 0, 9)",
+             {alice, bob}},
+            {"INSERT INTO channels (id, kind, a, b, opened_at) VALUES ('a1', 'voice', ?, ?, 200)",
+             {alice, bob}},
+            {"INSERT INTO channels (id, kind, a, b, opened_at) VALUES ('z9', 'text', ?, ?, 100)",
+             {teo, alice}},
+            {"INSERT INTO channels (id, kind, a, b, opened_at, closed_at) VALUES ('c0', 'text', ?, ?, 50, "
+             "60)",
+             {alice, bob}},
+            {"INSERT INTO channels (id, kind, a, b, opened_at) VALUES ('d0', 'text', ?, ?, 10)", {bob, teo}},
+        };
+        for (const auto &[sql, values] : rows)
+            QVERIFY2(db_->exec(sql, values), qPrintable(db_->last_error()));
+        const QJsonObject seen = poll(alice);
+        QCOMPARE(seen.value("requests").toArray(),
+                 (QJsonArray{QJsonObject{{"id", 3}, {"kind", "text"}, {"username", "bob"}},
+                             QJsonObject{{"id", 7}, {"kind", "friend"}, {"username", "teo"}}}));
+        QCOMPARE(seen.value("notices").toArray(),
+                 (QJsonArray{QJsonObject{{"id", 1}, {"kind", "friend_accepted"}, {"username", "teo"}},
+                             QJsonObject{{"id", 2}, {"kind", "friend_accepted"}, {"username", "bob"}}}));
+        QCOMPARE(seen.value("channels").toArray(),
+                 (QJsonArray{QJsonObject{{"id", "z9"}, {"kind", "text"}, {"peer", teo}},
+                             QJsonObject{{"id", "a1"}, {"kind", "voice"}, {"peer", bob}}}));
+        QCOMPARE(seen.value("friends").toArray(),
+                 (QJsonArray{QJsonObject{{"uid", bob}, {"username", "bob"}, {"online", 1}},
+                             QJsonObject{{"uid", nobody_joined}, {"username", "nora"}, {"online", 0}},
+                             QJsonObject{{"uid", teo}, {"username", "teo"}, {"online", 1}}}));
+        QCOMPARE(ids(seen.value("peers").toArray()), (QList<qint64>{bob, teo}));
+    }
+
     void block_and_report() {
         join(alice);
         join(bob);
