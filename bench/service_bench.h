@@ -27,6 +27,7 @@ struct tally {
     std::vector<double> ms;       // the measured requests, while measuring
     std::vector<double> login_ms; // sign-ins
     std::atomic<int> failures{0};
+    std::atomic<int> measured_failures{0}; // of failures, those inside the measured window
     QMap<QString, int> reasons;
     std::atomic<bool> measuring{false};
     std::atomic<int> signed_in{0};
@@ -34,6 +35,7 @@ struct tally {
     void note(const QString &why) {
         QMutexLocker l(&lock);
         ++failures;
+        if (measuring) ++measured_failures;
         reasons[why] += 1;
     }
 };
