@@ -1,5 +1,7 @@
 #include "tests/support/postgres_cluster.h"
 
+#include "tests/support/child_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +15,7 @@ QString postgres_cluster::bin_dir() { return QStringLiteral("/usr/lib/postgresql
 
 bool postgres_cluster::run(const QString &program, const QStringList &args, int timeout_ms) {
     QProcess p;
+    no_inherited_files(p);
     // PostgreSQL refuses to run as root: hand the work to its own user.
     if (geteuid() == 0) p.start(QStringLiteral("runuser"), QStringList{"-u", "postgres", "--", program} + args);
     else p.start(program, args);

@@ -1,5 +1,7 @@
 #include "tests/support/service_process.h"
 
+#include "tests/support/child_files.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
@@ -54,6 +56,7 @@ bool service_process::start(quint16 port) {
     if (!options_.pack.isEmpty()) args << QStringLiteral("--pack") << options_.pack;
     if (options_.content_revision > 0) args << QStringLiteral("--content-revision") << QString::number(options_.content_revision);
     args << options_.extra;
+    no_inherited_files(*process_);
     process_->start(executable(), args);
     if (!process_->waitForStarted(10000)) {
         error_ = QStringLiteral("cannot start ") + executable();
