@@ -4,6 +4,7 @@
 
 #include "service/secrets.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -93,7 +94,8 @@ QString address_of(const QHttpServerRequest &request) {
 // that answer everything else.
 void hash_off_thread(std::function<void()> work) {
     static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
+        // The application's child, so that its end waits for the hashes under way.
+        auto *p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
         return p;
     }();
