@@ -242,8 +242,9 @@ void selected_section(app_host &app, social_client &social, fields &f) {
         {u"friend_remove"_s, app.t(u"Arkadaşlıktan çıkar"_s, u"Remove friend"_s)},
         {u"block"_s, app.t(u"Engelle"_s, u"Block"_s)},
         {u"report"_s, app.t(u"Bildir · Yönetici incelemesi iste"_s, u"Report · Request moderator review"_s)}};
-    for (const auto &[action, caption] : actions)
-        side->addWidget(app.button(caption, [&app, &f, client, uid, action] {
+    // A named copy: the browser build's compiler captures no structured bindings.
+    for (const auto &entry : actions)
+        side->addWidget(app.button(entry.second, [&app, &f, client, uid, action = entry.first] {
             if (client) moderate(app, *client, f, action, uid);
         }));
 }

@@ -201,3 +201,32 @@ class reply_waits {
 inline QCoro::detail::reply_waits qCoro(QNetworkReply *reply) {
     return QCoro::detail::reply_waits(reply);
 }
+
+// Waits for the next emission of a signal of obj (its arguments are not handed over). When obj is
+// destroyed first, the wait ends as well, so that no coroutine waits for ever on an object gone.
+template <typename T, typename... Args> auto qCoro(T *obj, void (T::*signal)(Args...)) {
+    struct awaiter {
+        QPointer<T> obj;
+        void (T::*signal)(Args...);
+        std::shared_ptr<QCoro::detail::once> state = std::make_shared<QCoro::detail::once>();
+        std::unique_ptr<QObject> guard; // owns the connections
+
+        bool await_ready() const noexcept { return !obj; }
+        void await_suspend(QCoro::detail::handle waiting) {
+            state->waiting = waiting;
+            guard = std::make_unique<QObject>();
+            const auto fire = [s = state] {
+                if (s->fired) return;
+                s->fired = true;
+                s->waiting.resume();
+            };
+            QObject::connect(obj.data(), signal, guard.get(), [fire](Args...) { fire(); });
+            QObject::connect(obj.data(), &QObject::destroyed, guard.get(), [fire] { fire(); });
+        }
+        void await_resume() {
+            // Resumed from inside one of guard's slots: it goes once that slot has returned.
+            if (guard) guard.release()->deleteLater();
+        }
+    };
+    return awaiter{obj, signal, std::make_shared<QCoro::detail::once>(), nullptr};
+}

@@ -41,6 +41,17 @@ QCoro::Task<> wait_reply(QNetworkReply *reply, int timeout_ms, int *out) {
     *out = (co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(timeout_ms))) ? 1 : 0;
 }
 
+class poker : public QObject {
+    Q_OBJECT
+  signals:
+    void poked(int times);
+};
+
+QCoro::Task<> wait_poke(poker *p, int *out, alive_mark = {}) {
+    co_await qCoro(p, &poker::poked);
+    ++*out;
+}
+
 } // namespace
 
 class test_web_coro : public QObject {
@@ -67,6 +78,20 @@ class test_web_coro : public QObject {
             QVERIFY(held.isReady());
         }
         QCOMPARE(g_alive, 0);
+    }
+
+    void signal_waits_end_once_on_the_signal_or_when_the_object_goes() {
+        auto p = std::make_unique<poker>();
+        int woken = 0;
+        wait_poke(p.get(), &woken);
+        QCOMPARE(woken, 0);
+        emit p->poked(1);
+        emit p->poked(2);
+        QCOMPARE(woken, 1);
+        wait_poke(p.get(), &woken);
+        p.reset();
+        QCOMPARE(woken, 2);
+        QTRY_COMPARE(g_alive, 0);
     }
 
     void reply_waits_end_on_finish_time_out_or_deletion() {
