@@ -1,10 +1,104 @@
-// Work that runs on the thread pool where there is one (QFuture and QtConcurrent::run), and at once
-// where there is not (the browser build has one thread): the town asks and later takes the result
-// the same way on both.
+// Work that runs on the thread pool where there is one (QFuture and QtConcurrent::run), and between
+// the event loop's turns where there is not (the browser build has one thread): the town asks and
+// later takes the result the same way on both.
 #pragma once
 
+#include <QObject>
+#include <QTimer>
 #include <QtCore/qglobal.h>
 #include <QtCore/qtcore-config.h>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+// One thread: a job waits in a queue, and the event loop runs one job per turn, so the frames in
+// between are drawn (a picture decoded inside a paint would hold the first frame back). Whoever
+// needs the result before its turn has come runs it at once.
+namespace one_thread_jobs {
+
+struct job_base {
+    virtual ~job_base() = default;
+    virtual void run() = 0;
+};
+
+// The queue, and a zero timer that takes the oldest job on each turn while there are any.
+class runner : public QObject {
+  public:
+    static runner &get() {
+        static runner *r = new runner; // lives as long as the program, like the thread pool
+        return *r;
+    }
+    void add(const std::shared_ptr<job_base> &job) {
+        queue_.push_back(job);
+        if (!timer_.isActive()) timer_.start(0);
+    }
+    std::size_t waiting() const { return queue_.size(); }
+
+  private:
+    runner() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            while (!queue_.empty()) {
+                std::shared_ptr<job_base> next = queue_.front().lock();
+                queue_.pop_front();
+                if (!next) continue; // called off, or nobody holds it any longer
+                next->run();
+                break;
+            }
+            if (queue_.empty()) timer_.stop();
+        });
+    }
+    std::deque<std::weak_ptr<job_base>> queue_;
+    QTimer timer_;
+};
+
+template <typename T> class job {
+  public:
+    job() = default;
+    bool isValid() const { return bool(state_); }
+    bool isFinished() const { return state_ && state_->value.has_value(); }
+    void waitForFinished() const {
+        if (state_) state_->run();
+    }
+    T result() const {
+        waitForFinished();
+        return *state_->value;
+    }
+    // Dropped from the queue; a job already run keeps its result.
+    void cancel() {
+        if (state_ && !state_->value) state_.reset();
+    }
+
+    template <typename F> static job start(F &&work) {
+        job j;
+        j.state_ = std::make_shared<state>(std::forward<F>(work));
+        runner::get().add(j.state_);
+        return j;
+    }
+
+  private:
+    struct state : job_base {
+        explicit state(std::function<T()> w) : work(std::move(w)) {}
+        void run() override {
+            if (value) return;
+            value.emplace(work());
+            work = nullptr;
+        }
+        std::function<T()> work;
+        std::optional<T> value;
+    };
+    std::shared_ptr<state> state_;
+};
+
+template <typename F, typename... Args> auto start(F &&f, Args &&...args) {
+    using result = std::decay_t<std::invoke_result_t<F, Args...>>;
+    return job<result>::start(
+        [f = std::forward<F>(f), ... args = std::forward<Args>(args)]() mutable { return f(args...); });
+}
+
+} // namespace one_thread_jobs
 
 #if QT_CONFIG(concurrent)
 #include <QFuture>
@@ -17,25 +111,9 @@ template <typename F, typename... Args> auto start_background_job(F &&f, Args &&
 }
 
 #else
-#include <optional>
-#include <type_traits>
-#include <utility>
-
-template <typename T> class background_job {
-  public:
-    background_job() = default;
-    explicit background_job(T value) : value_(std::move(value)) {}
-    bool isValid() const { return value_.has_value(); }
-    bool isFinished() const { return value_.has_value(); }
-    void waitForFinished() const {}
-    T result() const { return *value_; }
-
-  private:
-    std::optional<T> value_;
-};
+template <typename T> using background_job = one_thread_jobs::job<T>;
 
 template <typename F, typename... Args> auto start_background_job(F &&f, Args &&...args) {
-    using result = std::decay_t<std::invoke_result_t<F, Args...>>;
-    return background_job<result>(std::forward<F>(f)(std::forward<Args>(args)...));
+    return one_thread_jobs::start(std::forward<F>(f), std::forward<Args>(args)...);
 }
 #endif
