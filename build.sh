@@ -68,15 +68,18 @@ web() {
     local web_dir="${KELVANO_WEB_BUILD_DIR:-build-web}"
     KELVANO_WEB_CACHE="$cache" bash tools/web/build-qt.sh
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$build_dir" --parallel "$(nproc)" --target course_pack kelvano_pictures
+    cmake --build "$build_dir" --parallel "$(nproc)" --target web_course_pack kelvano_pictures
     export EMSDK="$cache/emsdk" NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     "$cache/qt/bin/qt-cmake" -S . -B "$web_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-        -DKELVANO_WEB_RESOURCES="$(realpath "$build_dir/res")" -DKELVANO_WEB_MPG123="$cache/mpg123" \
+        -DKELVANO_WEB_RESOURCES="$(realpath "$build_dir/res")" -DKELVANO_WEB_PACK="$(realpath "$build_dir/res-web")" \
+        -DKELVANO_WEB_MPG123="$cache/mpg123" \
         -DKELVANO_WEB_SOUNDTOUCH="$cache/soundtouch" \
         ${KELVANO_WEB_CMAKE_ARGS:-}
     cmake --build "$web_dir" --parallel "$(nproc)"
+    # The forms a site serves (brotli, gzip), stored beside the files; serve.py hands them out.
+    node tools/web/precompress.js "$web_dir"
     echo
     echo "The page is $web_dir/kelvano.html. Serve it on this machine with"
     echo "  python3 tools/web/serve.py $web_dir --port 8080"

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -33,7 +34,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption jobs({QStringLiteral("jobs")},
                                   QStringLiteral("Parallel recordings (default: usable cores)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
-    cli.addOptions({source, out, res, modules, cache, prefix, jobs});
+    const QCommandLineOption bitrate({QStringLiteral("bitrate")},
+                                     QStringLiteral("Recordings' bit rate in kbit/s (default 40)."),
+                                     QStringLiteral("KBPS"), QStringLiteral("40"));
+    cli.addOptions({source, out, res, modules, cache, prefix, jobs, bitrate});
     cli.process(app);
 
     if (!cli.isSet(source) || !cli.isSet(out)) {
@@ -47,7 +51,17 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    // The rates an MPEG-2 layer III stream of one channel at the synthesiser's rate can carry.
+    const int kbps = cli.value(bitrate).toInt(&number);
+    if (!number || !QList<int>{8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}.contains(kbps)) {
+        std::fprintf(stderr,
+                     "kelvano_pack: --bitrate wants one of 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, "
+                     "128, 144, 160\n");
+        return 2;
+    }
+
     pack_options o;
+    o.voices.bitrate = kbps;
     o.source = cli.value(source);
     o.out = cli.value(out);
     o.res = cli.value(res);

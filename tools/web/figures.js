@@ -11,26 +11,39 @@ const {browser, serve, sleep} = require('./browser.js');
 
 const web_dir = path.resolve(process.argv[2] || 'build-web');
 const loads = Number(process.argv[3] || 3);
-const SERVED = [ 'kelvano.html', 'qtloader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data' ];
+const SERVED = [ 'kelvano.html', 'kelvano_loader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data' ];
 
 function mb(bytes) { return (bytes / 1e6).toFixed(1) + ' MB'; }
 
+// The stored forms of tools/web/precompress.js where they are there, else made here the same way.
+function packed_size(file, data, suffix, make) {
+    const stored = file + suffix;
+    if (fs.existsSync(stored) && fs.statSync(stored).mtimeMs >= fs.statSync(file).mtimeMs)
+        return fs.statSync(stored).size;
+    return make(data).length;
+}
+
 function download_sizes() {
     let plain = 0;
-    let packed = 0;
+    let gzip = 0;
+    let brotli = 0;
     for (const name of SERVED) {
-        const data = fs.readFileSync(path.join(web_dir, name));
-        const gz = zlib.gzipSync(data, {level : 6}).length;
+        const file = path.join(web_dir, name);
+        const data = fs.readFileSync(file);
+        const gz = packed_size(file, data, '.gz', (d) => zlib.gzipSync(d, {level : 9}));
+        const br = packed_size(file, data, '.br', (d) => zlib.brotliCompressSync(d));
         plain += data.length;
-        packed += gz;
-        console.log(`  ${name.padEnd(14)} ${mb(data.length).padStart(9)}   gzip ${mb(gz).padStart(9)}`);
+        gzip += gz;
+        brotli += br;
+        console.log(`  ${name.padEnd(14)} ${mb(data.length).padStart(9)}   gzip ${mb(gz).padStart(9)}   brotli ${
+            mb(br).padStart(9)}`);
     }
-    console.log(`download: ${mb(plain)} (gzip ${mb(packed)})`);
+    console.log(`download: ${mb(plain)} (gzip ${mb(gzip)}, brotli ${mb(brotli)})`);
 }
 
 async function memory(b) {
     const wasm = await b.eval(
-        'qtLoader && qtLoader.module() && qtLoader.module().HEAP8 ? qtLoader.module().HEAP8.length : 0');
+        'window.kelvano_module && kelvano_module.HEAP8 ? kelvano_module.HEAP8.length : 0');
     const {metrics} = await b.page('Performance.getMetrics');
     const js = (metrics.find((m) => m.name === 'JSHeapUsedSize') || {}).value || 0;
     return {wasm, js};

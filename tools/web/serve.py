@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Serves the web build on this machine, the way a site would: gzip for browsers that ask for it,
+"""Serves the web build on this machine, the way a site would: the stored brotli or gzip form for
+browsers that ask for it (gzip made here when none is stored),
 the right types for .wasm and .data, and "/kelvano/" (where the game's exit sends the page).
 
     python3 tools/web/serve.py build-web [--port 8080] [--host 127.0.0.1]
@@ -24,25 +25,26 @@ EXIT_PAGE = b"<!doctype html><title>Kelvano</title><p>You left the game.</p>\n"
 
 
 class cache:
-    """Whole files and their gzip forms, read once per change of the file."""
+    """Whole files, and the gzip forms of those asked for in gzip, read once per change of the file."""
 
     def __init__(self):
         self.lock = threading.Lock()
         self.files = {}
 
-    def get(self, path):
+    def get(self, path, packed=False):
         stat = os.stat(path)
-        key = (stat.st_mtime_ns, stat.st_size)
+        key = (stat.st_mtime_ns, stat.st_size, packed)
         with self.lock:
             hit = self.files.get(path)
             if hit and hit[0] == key:
-                return hit[1], hit[2]
+                return hit[1]
         with open(path, "rb") as f:
-            plain = f.read()
-        packed = gzip.compress(plain, compresslevel=6)
+            body = f.read()
+        if packed:
+            body = gzip.compress(body, compresslevel=6)
         with self.lock:
-            self.files[path] = (key, plain, packed)
-        return plain, packed
+            self.files[path] = (key, body)
+        return body
 
 
 def handler_for(root, files):
@@ -83,11 +85,17 @@ def handler_for(root, files):
             full = os.path.join(root, name)
             if not os.path.isfile(full):
                 return self.send_body(404, "text/plain", b"not found\n", head)
-            plain, packed = files.get(full)
             ctype = TYPES.get(os.path.splitext(name)[1], "application/octet-stream")
-            if "gzip" in self.headers.get("Accept-Encoding", ""):
-                return self.send_body(200, ctype, packed, head, encoding="gzip")
-            return self.send_body(200, ctype, plain, head)
+            accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
+            # The forms written by tools/web/precompress.js, while they are not older than the file.
+            for encoding, suffix in (("br", ".br"), ("gzip", ".gz")):
+                stored = full + suffix
+                if encoding in accepted and os.path.isfile(stored) and \
+                        os.stat(stored).st_mtime_ns >= os.stat(full).st_mtime_ns:
+                    return self.send_body(200, ctype, files.get(stored), head, encoding=encoding)
+            if "gzip" in accepted:
+                return self.send_body(200, ctype, files.get(full, packed=True), head, encoding="gzip")
+            return self.send_body(200, ctype, files.get(full), head)
 
     return handler
 
