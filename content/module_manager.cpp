@@ -7,6 +7,9 @@
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
 #include "platform/service_trust.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -96,6 +99,13 @@ QString digest_of(const QString &path) {
     const std::optional<file_identity> id = identity_of(path);
     if (!id) return {};
     QString digest = known_digest(id);
+#ifdef __EMSCRIPTEN__
+    // The page worked out the shipped pack's digest with the browser's SHA-256 before the start.
+    if (digest.isEmpty()) {
+        digest = web_page::page_digest(QFileInfo(path).absoluteFilePath());
+        remember_digest(id, digest);
+    }
+#endif
     if (digest.isEmpty()) {
         digest = digest_pack(path);
         remember_digest(id, digest);

@@ -1,5 +1,6 @@
 #include "platform/web_page.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <emscripten.h>
@@ -52,6 +53,15 @@ EM_JS(void, kelvano_page_variable_take, (char *out, int size), {
     Module.kelvanoVariable = undefined;
 });
 
+// The page's digest of a preloaded file into out (65 bytes: 64 hex digits and the end); false when
+// the page has none of that shape.
+EM_JS(bool, kelvano_page_digest, (const char *path, char *out), {
+    const digest = (Module.kelvanoPackDigests || {})[UTF8ToString(path)];
+    if (typeof digest != 'string' || !/^[0-9a-f]{64}$/.test(digest)) return false;
+    stringToUTF8(digest, out, 65);
+    return true;
+});
+
 EM_JS(void, kelvano_mark_first_frame, (), {
     if (!('kelvano_first_frame_ms' in globalThis)) globalThis.kelvano_first_frame_ms = performance.now();
 });
@@ -76,6 +86,12 @@ platform::host detect(const QStringList &arguments) {
 
 void persist() {
     kelvano_persist_data();
+}
+
+QString page_digest(const QString &path) {
+    char digest[65] = {};
+    if (!kelvano_page_digest(QFile::encodeName(path).constData(), digest)) return {};
+    return QString::fromLatin1(digest, 64);
 }
 
 void mark_first_frame() {

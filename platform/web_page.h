@@ -22,6 +22,10 @@ void persist();
 // milliseconds since the page began to load (read by tools/web/figures.js and the browser test).
 void mark_first_frame();
 
+// The SHA-256 (lower-case hex) that the page worked out for a preloaded file before the game
+// started; empty when it has none.
+QString page_digest(const QString &path);
+
 // The page of the running browser.
 class browser_page : public web_bridge {
   public:

@@ -14,3 +14,32 @@ Module['preRun'].push(function() {
         removeRunDependency('kelvano-storage');
     });
 });
+
+// The digests of the shipped course packs, worked out by the browser's own SHA-256 over the very
+// bytes the game will mount, before the game starts: much quicker than the same digest in
+// WebAssembly. The game still compares each with its catalog; where the browser has no digest to
+// offer (a page that is not a secure context), the game works it out itself.
+Module['preRun'].push(function() {
+    const dir = '/res/bundled';
+    const digests = Module.kelvanoPackDigests = {};
+    if (!(globalThis.crypto && crypto.subtle)) return;
+    addRunDependency('kelvano-pack-digests');
+    let started = false;
+    const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+    const previous = Module['monitorRunDependencies'];
+    // The preloaded files appear once the data file has arrived, each as its dependency ends.
+    Module['monitorRunDependencies'] = function(left) {
+        if (previous) previous(left);
+        if (started || left !== 1 || !FS.analyzePath(dir).exists) return;
+        started = true;
+        const packs = FS.readdir(dir).filter((name) => name.endsWith('.pck'));
+        Promise.all(packs.map(function(name) {
+            const path = dir + '/' + name;
+            const node = FS.lookupPath(path).node;
+            return crypto.subtle.digest('SHA-256', node.contents.subarray(0, node.usedBytes))
+                .then((digest) => { digests[path] = hex(digest); }, () => {});
+        })).then(() => removeRunDependency('kelvano-pack-digests'));
+    };
+    // Everything else may have arrived already.
+    Module['monitorRunDependencies'](runDependencies);
+});
