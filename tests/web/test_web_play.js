@@ -1,6 +1,7 @@
 // The web build played in headless Chromium: the age gate, the picker, walking into the market and one
-// right answer, a screenshot, and the progress still there after a reload (the save folder lives in
-// the browser's storage).
+// right answer with its lines heard through the browser's audio, a screenshot, the progress still
+// there after a reload (the save folder lives in the browser's storage), and "×" leaving for
+// "/kelvano/".
 //   node tests/web/test_web_play.js BUILD_WEB_DIR OUT_DIR
 'use strict';
 
@@ -16,11 +17,13 @@ fs.mkdirSync(out_dir, {recursive : true});
 // The market's first step, from the pack the page preloads (the resource tree the web build named).
 function market_first_step() {
     const cache = fs.readFileSync(path.join(web_dir, 'CMakeCache.txt'), 'utf8');
-    const res = cache.match(/^KELVANO_WEB_RESOURCES:[A-Z]+=(.*)$/m)[1];
+    const res = cache.match(/^KELVANO_WEB_PACK:[A-Z]+=(.*)$/m)[1];
     const pack = path.join(res, 'bundled', 'en-tr.pck');
     const text = execFileSync('unzip', [ '-p', pack, 'modules/en-tr/course.json' ]).toString('utf8');
     return JSON.parse(text).lessons.market[0];
 }
+
+const EXIT_BUTTON = [ 1548, 44 ];
 
 const KEYS = {
     Return : [ 'Enter', 'Enter', 13, '\r' ],
@@ -67,6 +70,7 @@ async function main() {
     const b = await browser.launch();
     let failed = null;
     try {
+        await b.watch_audio();
         await b.open(`${server.url}/kelvano.html`);
         await b.wait_first_frame(120000);
         await sleep(1000);
@@ -81,6 +85,8 @@ async function main() {
         await b.click(350, 470); // the market's door
         await sleep(9000);
         await b.screenshot(path.join(out_dir, 'conversation.png'));
+        const first_lines = await b.audio_heard();
+        if (first_lines === 0) throw new Error('the market\'s first line was not heard');
         // The reply buttons, one under the other.
         await b.click(355, 500 + 62 * step.correct);
         let profile = null;
@@ -91,6 +97,9 @@ async function main() {
         await b.screenshot(path.join(out_dir, 'answered.png'));
         if (!rewarded(profile).includes('market:0'))
             throw new Error(`the right answer was not saved: ${JSON.stringify(profile)}`);
+        // Each line has a fresh output: the ones after the first are heard as well.
+        await sleep(3000);
+        if ((await b.audio_heard()) <= first_lines) throw new Error('no line was heard after the first one');
 
         // A reload starts the game again from the browser's storage; the age gate is asked again
         // (the birth date is never saved), and the picker's save must keep what was earned.
@@ -103,7 +112,16 @@ async function main() {
         await b.screenshot(path.join(out_dir, 'after_reload.png'));
         if (!rewarded(after).includes('market:0'))
             throw new Error(`progress lost over the reload: ${JSON.stringify(after)}`);
-        console.log(`PASS: age gate, picker, market, right answer, progress kept over a reload (${out_dir})`);
+
+        // "×", the last button of the menu at the top right, leaves for the site's "/kelvano/".
+        const left = new Promise((resolve) => b.on('Page.frameNavigated', (p) => {
+            if (!p.frame.parentId) resolve(p.frame.url);
+        }));
+        await b.click(EXIT_BUTTON[0], EXIT_BUTTON[1]);
+        const url = await Promise.race([ left, sleep(10000).then(() => null) ]);
+        if (url !== `${server.url}/kelvano/`) throw new Error(`"×" led to ${url}, not to /kelvano/`);
+        console.log(`PASS: age gate, picker, market, right answer, lines heard, progress kept over a reload, ` +
+                    `"×" to /kelvano/ (${out_dir})`);
     } catch (e) {
         failed = e;
     } finally {

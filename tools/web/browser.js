@@ -138,6 +138,30 @@ class browser {
         }
     }
 
+    // From the next page on, counts what the page hands to the browser's audio: every buffer
+    // started, and those with sound in them (a peak above -40 dBFS), in window.kelvano_audio.
+    async watch_audio() {
+        await this.page('Page.addScriptToEvaluateOnNewDocument', {
+            source : `(() => {
+                const heard = window.kelvano_audio = {started: 0, loud: 0};
+                const start = AudioBufferSourceNode.prototype.start;
+                AudioBufferSourceNode.prototype.start = function(...args) {
+                    heard.started++;
+                    const buffer = this.buffer;
+                    if (buffer) {
+                        let peak = 0;
+                        for (let c = 0; c < buffer.numberOfChannels; ++c)
+                            for (const v of buffer.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
+                        if (peak > 0.01) heard.loud++;
+                    }
+                    return start.apply(this, args);
+                };
+            })();`,
+        });
+    }
+
+    async audio_heard() { return this.eval('window.kelvano_audio ? window.kelvano_audio.loud : 0'); }
+
     async open(url) {
         const loaded = new Promise((resolve) => this.on('Page.loadEventFired', resolve));
         await this.page('Page.navigate', {url});
