@@ -52,9 +52,48 @@ status status_for(const QJsonObject &answer) {
     return status::BadRequest;
 }
 
-void send(QHttpServerResponder &responder, const QJsonObject &answer) {
-    responder.write(QJsonDocument(answer).toJson(QJsonDocument::Compact),
-                    {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, status_for(answer));
+QStringList &web_origins() {
+    static QStringList origins;
+    return origins;
+}
+
+// The page's origin when it is one the service was told to answer in a browser, else empty.
+QByteArray allowed_origin(const QHttpServerRequest &request) {
+    const QByteArray origin = request.value("Origin");
+    return !origin.isEmpty() && web_origins().contains(QString::fromLatin1(origin)) ? origin : QByteArray();
+}
+
+// origin: a page of another site allowed to read the answer. No credentials are allowed: the
+// service keeps no cookies, and a token travels in headers only.
+void send(QHttpServerResponder &responder, const QJsonObject &answer, const QByteArray &origin = {}) {
+    const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    if (origin.isEmpty())
+        return responder.write(body, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}},
+                               status_for(answer));
+    responder.write(body,
+                    {{"Content-Type", "application/json"},
+                     {"Cache-Control", "no-store"},
+                     {"Access-Control-Allow-Origin", origin},
+                     {"Vary", "Origin"}},
+                    status_for(answer));
+}
+
+// A browser's question before a request of an allowed page with the game's own headers; true when
+// it was this and has been answered. Any other page gets the usual refusal of the method.
+bool answered_preflight(const QHttpServerRequest &request, QHttpServerResponder &responder) {
+    if (request.method() != QHttpServerRequest::Method::Options) return false;
+    const QByteArray origin = allowed_origin(request);
+    if (origin.isEmpty()) return false;
+    responder.write(
+        QByteArray(),
+        {{"Access-Control-Allow-Origin", origin},
+         {"Access-Control-Allow-Methods", "GET, POST"},
+         {"Access-Control-Allow-Headers", "Content-Type, X-Kelvano-Avatars, X-Kelvano-Chapters, X-DV-Client"},
+         {"Access-Control-Max-Age", "600"},
+         {"Vary", "Origin"},
+         {"Cache-Control", "no-store"}},
+        status::NoContent);
+    return true;
 }
 
 // The request's JSON body as an object ({} for none), or the refusal to send.
@@ -279,22 +318,25 @@ quint16 http_threads::start(storage_pool &pool, const QString &pair, const QHost
     return bound;
 }
 
-void http_front::handle(QHttpServerResponder &&responder, storage_pool::work work) {
+void http_front::handle(QHttpServerResponder &&responder, storage_pool::work work, QByteArray origin) {
     auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-    pool_.post(std::move(work), this, [r](const QJsonObject &answer, bool committed) {
-        send(*r, committed ? answer : refusal(QStringLiteral("storage")));
+    pool_.post(std::move(work), this, [r, origin](const QJsonObject &answer, bool committed) {
+        send(*r, committed ? answer : refusal(QStringLiteral("storage")), origin);
     });
 }
 
 void http_front::account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    if (answered_preflight(request, responder)) return;
+    const QByteArray origin = allowed_origin(request);
     QJsonObject body;
-    if (auto bad = parse_body(request, &body)) return send(responder, *bad);
+    if (auto bad = parse_body(request, &body)) return send(responder, *bad, origin);
     const QString action = request.query().queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     if (action == QLatin1String("logout")) {
-        return handle(std::move(responder),
-                      [token = bearer(request)](handlers &h) { return h.logout(token); });
+        return handle(
+            std::move(responder), [token = bearer(request)](handlers &h) { return h.logout(token); }, origin);
     }
-    if (action != QLatin1String("login")) return send(responder, refusal(QStringLiteral("unknown_action")));
+    if (action != QLatin1String("login"))
+        return send(responder, refusal(QStringLiteral("unknown_action")), origin);
 
     auto attempt = std::make_shared<login_attempt>();
     auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
@@ -305,21 +347,22 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
             return attempt->answer ? *attempt->answer : QJsonObject{};
         },
         this,
-        [self, pending, attempt](const QJsonObject &, bool committed) {
-            if (!committed) return send(*pending, refusal(QStringLiteral("storage")));
-            if (attempt->answer) return send(*pending, *attempt->answer);
+        [self, pending, attempt, origin](const QJsonObject &, bool committed) {
+            if (!committed) return send(*pending, refusal(QStringLiteral("storage")), origin);
+            if (attempt->answer) return send(*pending, *attempt->answer, origin);
             // Argon2id takes tens of milliseconds: check the password on a worker, not on a storage thread.
-            hash_off_thread([self, pending, attempt] {
+            hash_off_thread([self, pending, attempt, origin] {
                 const bool ok = secrets::verify_password(attempt->hash, attempt->password);
                 attempt->password.fill(QLatin1Char('\0'));
                 attempt->password.clear();
                 if (!self) return;
                 QMetaObject::invokeMethod(
                     self.data(),
-                    [self, pending, attempt, ok] {
+                    [self, pending, attempt, ok, origin] {
                         if (self)
-                            self->handle(std::move(*pending),
-                                         [attempt, ok](handlers &h) { return h.finish_login(*attempt, ok); });
+                            self->handle(
+                                std::move(*pending),
+                                [attempt, ok](handlers &h) { return h.finish_login(*attempt, ok); }, origin);
                     },
                     Qt::QueuedConnection);
             });
@@ -327,19 +370,43 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
 }
 
 void http_front::course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    if (answered_preflight(request, responder)) return;
+    const QByteArray origin = allowed_origin(request);
     QJsonObject body;
-    if (auto bad = parse_body(request, &body)) return send(responder, *bad);
+    if (auto bad = parse_body(request, &body)) return send(responder, *bad, origin);
     const QUrlQuery query = request.query();
     const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
-    if (pair != pair_) return send(responder, refusal(QStringLiteral("unknown_pair")));
-    if (action == QLatin1String("presence")) return presence(bearer(request), body, std::move(responder));
-    handle(std::move(responder), [action, body, token = bearer(request)](handlers &h) {
-        return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
-    });
+    if (pair != pair_) return send(responder, refusal(QStringLiteral("unknown_pair")), origin);
+    if (action == QLatin1String("presence")) return presence(bearer(request), body, std::move(responder), origin);
+    handle(
+        std::move(responder),
+        [action, body, token = bearer(request)](handlers &h) {
+            return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
+        },
+        origin);
 }
 
-void http_front::presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder) {
+bool http_front::valid_web_origin(const QString &origin) {
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery() ||
+        url.hasFragment() || url.host().isEmpty())
+        return false;
+    const bool secure = url.scheme() == QLatin1String("https");
+    if (!secure && url.scheme() != QLatin1String("http")) return false;
+    // Plain HTTP only for a page on this machine, as --plain-http.
+    if (!secure && !QHostAddress(url.host()).isLoopback() && url.host() != QLatin1String("localhost"))
+        return false;
+    // Browsers send the origin in this one form; anything else would never match.
+    return url.toString(QUrl::FullyEncoded) == origin;
+}
+
+void http_front::set_web_origins(const QStringList &origins) {
+    web_origins() = origins;
+}
+
+void http_front::presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder,
+                          QByteArray origin) {
     // The place goes to the writer and the answer is read beside it, so a poll waits for the slower of
     // the two, not for both in a row. Both halves come back to this thread, which sends once both are in.
     struct halves {
@@ -347,9 +414,10 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
         std::optional<QJsonObject> place, view;
     };
     auto both = std::make_shared<halves>(halves{std::move(responder), {}, {}});
-    auto finish = [both] {
+    auto finish = [both, origin] {
         if (!both->place || !both->view) return;
-        send(both->responder, both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place);
+        send(both->responder, both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place,
+             origin);
     };
     auto account = [token](handlers &h) { return token.isEmpty() ? 0 : h.account_for_token(token); };
     pool_.post(

@@ -34,17 +34,24 @@ class http_front : public QObject {
     // Serves the published Android build (update manifest and package) from the data folder.
     void serve_releases_from(const QString &data_dir);
 
+    // Pages of other sites whose scripts may read the API's answers in a browser (CORS): each an
+    // exact origin, "https://host[:port]", or "http://" on a loopback host. Set before serving.
+    static void set_web_origins(const QStringList &origins);
+    static bool valid_web_origin(const QString &origin);
+
   private:
     void account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    void presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder);
+    void presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder,
+                  QByteArray origin = {});
     void page(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     static QByteArray page_html(const QJsonArray &ranking, const QString &message, bool good,
                                 const QString &typed_name = {});
 
     // Runs one request's work on the storage pool; its answer leaves once the work is committed.
-    void handle(QHttpServerResponder &&responder, storage_pool::work work);
+    // origin: the allowed page of another site that asked, named in the answer's headers.
+    void handle(QHttpServerResponder &&responder, storage_pool::work work, QByteArray origin = {});
     void finish_login(std::shared_ptr<QHttpServerResponder> responder,
                       std::shared_ptr<login_attempt> attempt);
 

@@ -1,6 +1,6 @@
 // kelvano-service: the course service the online game talks to.
 //   kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]
-//                         [--pack FILE] [--content-revision N] [--room-capacity N]
+//                         [--pack FILE] [--content-revision N] [--room-capacity N] [--web-origin ORIGIN]...
 //                         [--sync process|disk] [--db-connections N] [--http-threads N]
 //   kelvano-service add-user --data DIR [--db URL] NAME      (password on standard input)
 //   kelvano-service migrate --data DIR [--db URL]
@@ -34,6 +34,7 @@ int usage() {
                  "usage:\n"
                  "  kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]\n"
                  "                        [--pack FILE] [--content-revision N] [--room-capacity N]\n"
+                 "                        [--web-origin ORIGIN]...\n"
                  "                        [--sync process|disk] [--db-connections N] [--http-threads N]\n"
                  "  kelvano-service add-user --data DIR [--db URL] NAME   (password on standard input)\n"
                  "  kelvano-service migrate --data DIR [--db URL]\n"
@@ -58,6 +59,7 @@ struct options {
     int connections = 4;
     int http_threads = std::clamp(QThread::idealThreadCount(), 1, 8);
     service::store::sync sync = service::store::sync::process;
+    QStringList web_origins;
     bool bad = false;
 };
 
@@ -90,7 +92,12 @@ options parse(const QStringList &args) {
         else if (a == QLatin1String("--version-code")) value(&o.version_code);
         else if (a == QLatin1String("--version-name")) value(&o.version_name);
         else if (a == QLatin1String("--host")) value(&o.host);
-        else if (a == QLatin1String("--plain-http")) o.plain_http = true;
+        else if (a == QLatin1String("--web-origin")) {
+            QString origin;
+            value(&origin);
+            if (!service::http_front::valid_web_origin(origin)) o.bad = true;
+            o.web_origins.append(origin);
+        } else if (a == QLatin1String("--plain-http")) o.plain_http = true;
         else if (a == QLatin1String("--remove")) o.remove = true;
         else if (a == QLatin1String("--room-capacity"))
             whole(&o.room_capacity, 1, 10000);
@@ -180,6 +187,7 @@ int serve(const options &o) {
     c.rules.room_capacity = o.room_capacity;
     auto pool = service::storage_pool::start(c, &error);
     if (!pool) return fail(error);
+    service::http_front::set_web_origins(o.web_origins);
     service::http_threads front;
     const quint16 bound = front.start(*pool, course->pair(), address, port, tls, o.http_threads, o.data, &error);
     if (bound == 0) return fail(error);

@@ -14,7 +14,14 @@ struct http_answer {
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    // The answer's header of that name, or null when it sent none.
+    QByteArray header(const QByteArray &name) const {
+        for (const auto &[k, v] : headers)
+            if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+        return {};
+    }
 };
 
 class http_client {
@@ -37,6 +44,7 @@ class http_client {
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.error = reply->error();
         a.body = reply->readAll();
+        a.headers = reply->rawHeaderPairs();
         reply->deleteLater();
         return a;
     }

@@ -274,6 +274,71 @@ class test_service_http : public QObject {
         QVERIFY(p.readAllStandardError().contains("loopback"));
     }
 
+    void browser_pages_of_the_named_origins_only() {
+        service_process::options o = fixture_course();
+        const QByteArray page = "http://127.0.0.1:8080";
+        o.extra = {"--web-origin", QString::fromLatin1(page), "--web-origin", "https://kelvano.example"};
+        service_process web(o);
+        QVERIFY2(web.running(), qPrintable(web.error()));
+        QVERIFY(web.add_user("dilek", "dilek-password"));
+        const QString me = web.service_url() + "?action=me&pair=en-tr";
+        const QString login = web.account_url() + "?action=login";
+
+        // The browser's question first: the game's own headers, GET and POST, no credentials.
+        const http_answer asked = http_.call(me, "OPTIONS", {},
+                                             {{"Origin", page}, {"Access-Control-Request-Method", "POST"},
+                                              {"Access-Control-Request-Headers", "content-type,x-dv-client"}});
+        QCOMPARE(asked.status, 204);
+        QCOMPARE(asked.header("Access-Control-Allow-Origin"), page);
+        QVERIFY(asked.header("Access-Control-Allow-Headers").contains("X-DV-Client"));
+        QCOMPARE(asked.header("Access-Control-Allow-Methods"), QByteArray("GET, POST"));
+        QVERIFY(asked.header("Access-Control-Allow-Credentials").isNull());
+
+        // Answers, refusals among them, name the page back; a sign-in as well.
+        const http_answer refused = http_.call(me, "GET", {}, {{"Origin", page}});
+        QCOMPARE(refused.json().value("error").toString(), QStringLiteral("login_required"));
+        QCOMPARE(refused.header("Access-Control-Allow-Origin"), page);
+        QCOMPARE(refused.header("Vary"), QByteArray("Origin"));
+        const http_answer signed_in = http_.call(login, "POST", R"({"username":"dilek","password":"dilek-password"})",
+                                                 {{"Origin", "https://kelvano.example"}});
+        QVERIFY(signed_in.json().value("ok").toBool());
+        QCOMPARE(signed_in.header("Access-Control-Allow-Origin"), QByteArray("https://kelvano.example"));
+
+        // Any other page, or none, is not named: the browser keeps the answer from its script.
+        for (const QByteArray &other : {QByteArray("http://127.0.0.1:8081"), QByteArray("https://kelvano.example.evil"),
+                                       QByteArray("null"), QByteArray()}) {
+            QList<std::pair<QByteArray, QByteArray>> h;
+            if (!other.isEmpty()) h.append({"Origin", other});
+            QVERIFY2(http_.call(me, "GET", {}, h).header("Access-Control-Allow-Origin").isNull(), other.constData());
+            const http_answer question = http_.call(me, "OPTIONS", {}, h);
+            QCOMPARE(question.status, 405);
+            QVERIFY(question.header("Access-Control-Allow-Origin").isNull());
+        }
+        QVERIFY(http_.call(service_->service_url() + "?action=me&pair=en-tr", "GET", {}, {{"Origin", page}})
+                    .header("Access-Control-Allow-Origin")
+                    .isNull()); // a service told of no page
+    }
+
+    void web_origins_in_their_one_form_data() {
+        QTest::addColumn<QString>("origin");
+        QTest::addRow("plain HTTP elsewhere") << "http://kelvano.example";
+        QTest::addRow("a path") << "https://kelvano.example/";
+        QTest::addRow("a user") << "https://me@kelvano.example";
+        QTest::addRow("another scheme") << "ftp://kelvano.example";
+        QTest::addRow("no host") << "https://";
+        QTest::addRow("the wildcard") << "*";
+        QTest::addRow("upper case") << "https://Kelvano.example";
+    }
+    void web_origins_in_their_one_form() {
+        QFETCH(QString, origin);
+        QProcess p;
+        QTemporaryDir dir;
+        p.start(service_process::executable(), {"serve", "--data", dir.path(), "--listen", "127.0.0.1:0", "--plain-http",
+                                                "--pack", test_support::fixture_pack(), "--web-origin", origin});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+    }
+
     void two_learners_in_one_room() {
         QVERIFY(service_->add_user("bora", "bora-password"));
         QVERIFY(service_->add_user("ceyda", "ceyda-password"));
