@@ -1,7 +1,8 @@
 // Starts the game in the page. Everything the start needs is asked for at once: the module's
 // script, its WebAssembly (compiled while it streams in), the preloaded files and a check for WebGL
 // on a worker. The check also wakes the browser's graphics process, which takes seconds in a
-// software renderer and would otherwise hold up the page's own thread before any download began.
+// software renderer and would otherwise hold up the page's own thread, before any download began
+// or while the game starts.
 //   kelvano_start({canvas, say, show_canvas})
 
 function kelvano_start(page) {
@@ -47,9 +48,13 @@ function kelvano_start(page) {
     });
 
     if (typeof WebAssembly !== 'object') return fail('this browser has no WebAssembly');
-    Promise.all([ script, compiled, data, webgl ])
-        .then(([ source, wasm, package_data, has_webgl ]) => {
-            if (!has_webgl) throw new Error('this browser has no WebGL');
+    // The game starts without waiting for the check: its start-up runs while the graphics process
+    // wakes, and only its first frame needs WebGL.
+    webgl.then((has_webgl) => {
+        if (!has_webgl) fail('this browser has no WebGL');
+    });
+    Promise.all([ script, compiled, data ])
+        .then(([ source, wasm, package_data ]) => {
             const config = {
                 qtContainerElements : [ page.canvas ],
                 qtFontDpi : 96,
