@@ -83,8 +83,7 @@ web() {
     echo
     echo "The page is $web_dir/kelvano.html. Serve it on this machine with"
     echo "  python3 tools/web/serve.py $web_dir --port 8080"
-    echo "and open http://127.0.0.1:8080/kelvano.html in a browser"
-    echo "and WebGL (e.g. Debian's chromium)."
+    echo "and open http://127.0.0.1:8080/kelvano.html in a browser with WebGL (e.g. Debian's chromium)."
 }
 
 install_packages
