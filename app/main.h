@@ -113,6 +113,8 @@ class main : public app_host {
     // --- Input and frame ---
     // The root's own keys, seen before the interface's widgets; true when the key is consumed.
     bool handle_key(QKeyEvent *event);
+    // The dialog shown over the stage (the updater's), or null.
+    QWidget *shown_dialog() const;
     // Where Tab goes: the open overlay's controls, or else the shown screen's (panel, bubbles),
     // then the frame's, then the town.
     QList<QWidget *> tab_chain() const;
@@ -237,6 +239,8 @@ class main : public app_host {
     void set_language(const QString &code);
 
     int brand_bottom_ = 99;
+    // Lowest edge of the frame's rows above a tab's page (the online row, grown by larger text).
+    int rows_bottom_ = 0;
     double count_from_ = 0;
     double count_to_ = -1;
     double count_elapsed_ = 0;

@@ -34,9 +34,9 @@
 namespace {
 
 // Tabs that have a screen in this build; a request for any other tab is left alone.
-const QStringList DRAWN_TABS = {QStringLiteral("quests"), QStringLiteral("tasks"), QStringLiteral("profile"),
-                                QStringLiteral("conversation"), QStringLiteral("destinations"),
-                                QStringLiteral("street_chat")};
+const QStringList DRAWN_TABS = {QStringLiteral("quests"),       QStringLiteral("tasks"),
+                                QStringLiteral("profile"),      QStringLiteral("conversation"),
+                                QStringLiteral("destinations"), QStringLiteral("street_chat")};
 
 constexpr const char *FRAME = "kelvano_frame";
 
@@ -173,10 +173,13 @@ void main::build_ui() {
     build_online_row();
     // A status line or menu grown by larger text pushes the online row below them.
     const int top_bottom = std::max(status->geometry().bottom(), menu_box.bottom());
-    for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!before_online.contains(w) &&
-            (w->geometry().intersects(status->geometry()) || w->geometry().intersects(menu_box)))
+    rows_bottom_ = 0;
+    for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (before_online.contains(w)) continue;
+        if (w->geometry().intersects(status->geometry()) || w->geometry().intersects(menu_box))
             w->move(w->x(), top_bottom + 10);
+        rows_bottom_ = std::max(rows_bottom_, w->geometry().bottom());
+    }
     // Everything placed so far is the frame; Tab visits it after the shown screen.
     for (QWidget *w : ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         w->setProperty(FRAME, true);
@@ -272,7 +275,9 @@ void main::render_side() {
                            [this] { show_tab(QStringLiteral("quests")); }));
     render_tab_content(active_tab);
     // Shown once filled, so every entry is on screen from the start.
-    fixed(side_panel, {side_panel_x(), 120}, {560, 670});
+    // Below the online row when larger text has made it taller; the bottom edge stays.
+    const int top = rows_bottom_ < 120 ? 120 : rows_bottom_ + 8;
+    fixed(side_panel, {side_panel_x(), double(top)}, {560, 790.0 - top});
 }
 
 double main::side_panel_x() const {
@@ -362,7 +367,8 @@ void main::render_settings() {
     side->addWidget(button(
         t(QStringLiteral("Dorvik hesabım ve sıralama"), QStringLiteral("My Dorvik account and ranking")),
         [this] { show_tab(QStringLiteral("account")); }));
-    side->addWidget(label(avatar_catalog::title(profile->avatar, language()), 20));
+    // Long outfit titles wrap rather than widen the panel past its edge.
+    side->addWidget(paragraph(avatar_catalog::title(profile->avatar, language()), 20));
     side->addWidget(button(
         t(QStringLiteral("Avatarını değiştir · 20 seçenek"), QStringLiteral("Change avatar · 20 choices")),
         [this] { show_avatar_picker(true); }));
@@ -512,8 +518,14 @@ void main::tick_frame(double dt) {
     if (ui) ui->update();
 }
 
+QWidget *main::shown_dialog() const {
+    // The updater's dialog stands over everything until it is closed.
+    auto *dialog = findChild<QWidget *>(QStringLiteral("updater_dialog"));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
 QList<QWidget *> main::tab_chain() const {
-    for (QWidget *overlay : {age_overlay.data(), avatar_overlay.data()})
+    for (QWidget *overlay : {shown_dialog(), age_overlay.data(), avatar_overlay.data()})
         if (overlay && overlay->isVisible()) return focus::tab_chain({overlay});
     QList<QWidget *> screen, frame;
     if (ui)
@@ -569,6 +581,8 @@ bool main::handle_key(QKeyEvent *event) {
         return true;
     }
     if (event->key() == Qt::Key_Escape) {
+        // An open dialog takes Escape as its own close.
+        if (shown_dialog()) return false;
         if (active_tab != QLatin1String("quests")) show_tab(QStringLiteral("quests"));
         return true;
     }

@@ -4,13 +4,13 @@
 #include "activities/speech.h"
 #include "app/main_social.h"
 #include "app/main_v2.h"
-#include "app/main_social.h"
 #include "content/content.h"
 #include "kelvano_config.h"
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/web_bridge.h"
 #include "town/town_v2.h"
+#include "ui/ui_font.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -244,13 +244,45 @@ void main_online::build_online_row() {
     auto *inside = new QHBoxLayout(badge);
     inside->setContentsMargins(14, 0, 14, 0);
     // A rebuild (a language change) while in a room keeps the room's line.
-    const QString status = root_.social ? social_ui::status_line(root_, *root_.social->client)
-                                        : root_.t(u"Mahalleye bağlı değilsin"_s, u"Not connected to a neighbourhood"_s);
-    online_status = root_.label(status, 15, QColor(0xf9, 0xef, 0xd8));
+    const QString status =
+        root_.social ? social_ui::status_line(root_, *root_.social->client)
+                     : root_.t(u"Mahalleye bağlı değilsin"_s, u"Not connected to a neighbourhood"_s);
+    online_status = root_.paragraph(status, 15, QColor(0xf9, 0xef, 0xd8));
     inside->addWidget(online_status);
     line->addWidget(badge, 1);
-    // Between the status line (down to 68) and a tab's page (from 120).
-    root_.fixed(row, QPointF(315, 72), QSizeF(1050, 45));
+    // Between the status line (down to 68) and a tab's page (from 120), and as high at every text
+    // size, so the street's signs below it stay readable: larger text wraps the status into the
+    // room the buttons leave, a little smaller where two lines would not fit.
+    constexpr int ROW_WIDTH = 1050, ROW_HEIGHT = 48;
+    badge->setContentsMargins(0, 2, 0, 2);
+    for (int i = 0; i < line->count(); ++i) {
+        QWidget *w = line->itemAt(i)->widget();
+        if (!w || w == badge) continue;
+        w->setFixedHeight(ROW_HEIGHT);
+        // Less padding above and below, so a larger caption keeps its descenders in the row.
+        if (qobject_cast<QPushButton *>(w) && w != badge)
+            w->setStyleSheet(w->styleSheet() + u"QPushButton { padding-top: 2px; padding-bottom: 2px; }"_s);
+    }
+    root_.fixed(row, QPointF(315, 72), QSizeF(ROW_WIDTH, ROW_HEIGHT));
+    line->activate();
+    const int width = std::max(1, online_status->contentsRect().width()), room = ROW_HEIGHT - 4;
+    const QStringList longest = {
+        status, root_.t(u"Mahalleye bağlı değilsin"_s, u"Not connected to a neighbourhood"_s),
+        root_.t(u"Mahalle 4 · 99 oyuncu · Mikrofon açık"_s,
+                u"Neighbourhood 4 · 99 players · Microphone on"_s)};
+    auto fits = [&] {
+        for (const QString &text : longest) {
+            online_status->setText(text);
+            if (online_status->heightForWidth(width) > room) return false;
+        }
+        return true;
+    };
+    while (!fits() && online_status->font().pixelSize() > 11) {
+        QFont smaller = online_status->font();
+        smaller.setPixelSize(smaller.pixelSize() - 1);
+        online_status->setFont(smaller);
+    }
+    online_status->setText(status);
 }
 
 void main_online::event(const QString &action, const QJsonObject &body) {

@@ -20,11 +20,14 @@
 #include "ui/ui_font.h"
 
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -214,8 +217,12 @@ void main_v2::tick(double dt) {
 }
 
 bool main_v2::takes_key(const QWidget *focus, const QKeyEvent &key) {
-    if (qobject_cast<const QLineEdit *>(focus)) return true;
-    if (!qobject_cast<const QAbstractSlider *>(focus)) return false;
+    // A number picker takes digits as well as arrows.
+    if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus)) return true;
+    // A slider, a drop-down and a read-only text (the chat's history) move with the arrows.
+    if (!qobject_cast<const QAbstractSlider *>(focus) && !qobject_cast<const QComboBox *>(focus) &&
+        !qobject_cast<const QPlainTextEdit *>(focus))
+        return false;
     switch (key.key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:

@@ -2,7 +2,9 @@
 #include "online/account_screen.h"
 
 #include "online/account_client.h"
+#include "ui/accessible.h"
 #include "ui/app_host.h"
+#include "ui/ui_font.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -20,7 +22,9 @@ namespace {
 QLineEdit *field(const QString &placeholder) {
     auto *edit = new QLineEdit;
     edit->setPlaceholderText(placeholder);
-    edit->setMinimumHeight(44);
+    edit->setMinimumHeight(ui_font::scaled_size(44));
+    // The placeholder is gone once something is typed; the name stays for a screen reader.
+    accessible::name(edit, placeholder);
     return edit;
 }
 
@@ -101,9 +105,10 @@ void render_account(app_host &app, account_client *account, flows &root) {
         sign_in_form(app, root);
         return;
     }
-    app.side->addWidget(app.label(account->user().value(u"username"_s).toString(), 24));
-    app.side->addWidget(
-        app.label(app.t(u"Sunucudaki puanın: %1"_s, u"Your server score: %1"_s).arg(account->score()), 22));
+    // Long names and larger text wrap rather than widen the panel.
+    app.side->addWidget(app.paragraph(account->user().value(u"username"_s).toString(), 24));
+    app.side->addWidget(app.paragraph(
+        app.t(u"Sunucudaki puanın: %1"_s, u"Your server score: %1"_s).arg(account->score()), 22));
     app.side->addWidget(app.button(
         app.t(u"Kaldığım yerden devam et / Mahalle seç"_s, u"Continue / Choose neighbourhood"_s),
         [&app] { app.show_tab(u"lobby"_s); }, true));
@@ -136,7 +141,7 @@ QCoro::Task<> show_leaderboard(app_host &app, account_client &account, bool all_
         co_return;
     }
     for (const auto &v : answer.value(u"rows"_s).toArray())
-        app.side->addWidget(app.label(leaderboard_row(app, v.toObject()), 19));
+        app.side->addWidget(app.paragraph(leaderboard_row(app, v.toObject()), 19));
 }
 
 } // namespace account_screen

@@ -116,7 +116,15 @@ QWidget *render(app_host &host, app_updater &u, QWidget *previous) {
     }
     layout->addLayout(row);
     frame->setProperty("buttons", button_key(d));
-    const QSizeF size(d.size);
+    // Larger text makes the content taller than the dialog's own size: it grows to fit, centred.
+    for (QWidget *c : frame->findChildren<QWidget *>())
+        c->ensurePolished();
+    QSize fitted = d.size;
+    fitted.setWidth(std::max(fitted.width(), layout->totalMinimumSize().width()));
+    fitted.setHeight(std::max(fitted.height(), layout->hasHeightForWidth()
+                                                   ? layout->totalHeightForWidth(fitted.width())
+                                                   : layout->totalSizeHint().height()));
+    const QSizeF size(fitted);
     frame->setGeometry(
         QRectF(QPointF((STAGE.width() - size.width()) / 2, (STAGE.height() - size.height()) / 2), size)
             .toRect());

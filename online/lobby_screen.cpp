@@ -5,8 +5,11 @@
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "town/avatar_catalog.h"
+#include "ui/accessible.h"
 #include "ui/app_host.h"
 #include "ui/theme.h"
+#include "ui/ui_font.h"
+#include "ui/wrap_button.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -21,6 +24,9 @@ using namespace Qt::StringLiterals;
 namespace lobby_screen {
 
 namespace {
+
+// A side panel's line less the box and its spacing.
+constexpr int YOUTH_CAPTION_WIDTH = 440;
 
 struct lobby_widgets {
     QPointer<QSpinBox> picker;
@@ -132,12 +138,15 @@ void render_lobby(app_host &app, social_client &social, account_client &account,
         20));
 
     lobby_widgets w;
-    auto *youth = new QCheckBox(app.t(u"Onaylı öğretmen olarak gençler mahallesine gir"_s,
-                                      u"Enter the youth neighbourhood as an approved teacher"_s));
+    const QString youth_caption = app.t(u"Onaylı öğretmen olarak gençler mahallesine gir"_s,
+                                        u"Enter the youth neighbourhood as an approved teacher"_s);
+    auto *youth = new QCheckBox;
     youth->setObjectName(u"lobby_youth"_s);
     youth->setCursor(Qt::PointingHandCursor);
-    // At the interface's size the caption would be wider than the panel.
     youth->setStyleSheet(font_css(17));
+    // A switch cannot wrap: its caption is broken into lines that fit beside the box.
+    break_caption(youth, youth_caption, ui_font::sized(17), YOUTH_CAPTION_WIDTH);
+    accessible::name(youth, youth_caption);
     const QJsonObject cloud = account.cloud().value(u"profile"_s).toObject();
     youth->setChecked(youth_ticked(app, social.cohort, cloud));
     side->addWidget(youth);
@@ -145,9 +154,11 @@ void render_lobby(app_host &app, social_client &social, account_client &account,
     youth->setVisible(youth_shown(app, cloud));
     w.youth = youth;
 
-    side->addWidget(app.label(
-        content::name_for(content::chapter()) + app.t(u" · Mahalle numarası"_s, u" · Room number"_s), 19));
+    const QString room_caption =
+        content::name_for(content::chapter()) + app.t(u" · Mahalle numarası"_s, u" · Room number"_s);
+    side->addWidget(app.paragraph(room_caption, 19));
     auto *picker = new QSpinBox;
+    accessible::name(picker, accessible::spoken(room_caption));
     picker->setObjectName(u"lobby_room"_s);
     picker->setRange(1, 4);
     picker->setSingleStep(1);

@@ -1,6 +1,7 @@
 // Drawing the bell and its badge.
 #include "online/notification_bell.h"
 
+#include "ui/focus.h"
 #include "ui/ui_font.h"
 
 #include <QPainter>
@@ -17,6 +18,7 @@ notification_bell::notification_bell(QWidget *parent) : QPushButton(parent) {
     setMinimumSize(62, 48);
     setCursor(Qt::PointingHandCursor);
     setObjectName(u"notification_bell"_s);
+    focus::enter_presses(this);
     set_pending(0, interface_locale);
 }
 

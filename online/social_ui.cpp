@@ -4,6 +4,7 @@
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/platform.h"
+#include "ui/accessible.h"
 #include "ui/app_host.h"
 
 #include <QComboBox>
@@ -117,7 +118,7 @@ QCoro::Task<> send_text(app_host &app, social_client &social, QString text) {
 
 void voice_section(app_host &app, social_client &social) {
     QVBoxLayout *side = app.side;
-    side->addWidget(app.label(app.t(u"● Sesli sohbet açık"_s, u"● Voice chat active"_s), 20, GREEN));
+    side->addWidget(app.paragraph(app.t(u"● Sesli sohbet açık"_s, u"● Voice chat active"_s), 20, GREEN));
     QPointer<social_client> client(&social);
     side->addWidget(app.button(social.muted ? app.t(u"Mikrofonu aç"_s, u"Unmute microphone"_s)
                                             : app.t(u"Mikrofonu sustur"_s, u"Mute microphone"_s),
@@ -134,6 +135,7 @@ void voice_section(app_host &app, social_client &social) {
     mode->addItem(app.t(u"2 · Kulaklık ve mikrofon"_s, u"2 · Headset and microphone"_s), 1);
     mode->addItem(app.t(u"3 · Otomatik · sırayla konuş"_s, u"3 · Automatic · Take turns"_s), 2);
     mode->setCurrentIndex(social.push_to_talk ? 0 : social.automatic_guard ? 2 : 1);
+    accessible::name(mode, app.t(u"Sesli sohbet modu"_s, u"Voice chat mode"_s));
     // Queued: the redraw removes the drop-down that is still delivering its signal.
     QObject::connect(
         mode, &QComboBox::activated, &app,
@@ -177,12 +179,16 @@ void voice_section(app_host &app, social_client &social) {
 
 void text_section(app_host &app, social_client &social, fields &f) {
     QVBoxLayout *side = app.side;
-    side->addWidget(app.label(app.t(u"Yazışma"_s, u"Text chat"_s), 23));
+    side->addWidget(app.paragraph(app.t(u"Yazışma"_s, u"Text chat"_s), 23));
     auto *history = new QPlainTextEdit;
     history->setObjectName(u"chat_history"_s);
     history->setReadOnly(true);
+    // The arrows move through the lines, so a keyboard and a screen reader can read them back.
+    history->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     history->setMinimumHeight(180);
+    history->setFocusPolicy(Qt::StrongFocus);
     history->setFont(app.font());
+    accessible::name(history, app.t(u"Yazışma geçmişi"_s, u"Text chat history"_s));
     fill_chat_history(app, social, *history);
     f.chat_history = history;
     side->addWidget(history);
@@ -194,6 +200,8 @@ void text_section(app_host &app, social_client &social, fields &f) {
     input->setPlaceholderText(
         app.t(u"Mesajın · Enter ile gönder"_s, u"Your message · Press Enter to send"_s));
     input->setText(f.draft);
+    accessible::name(input, app.t(u"Mesajın"_s, u"Your message"_s),
+                     app.t(u"Enter ile gönder"_s, u"Press Enter to send"_s));
     QObject::connect(input, &QLineEdit::textEdited, input, [&f](const QString &text) { f.draft = text; });
     QPointer<social_client> client(&social);
     QPointer<QLineEdit> typed(input);
@@ -222,7 +230,7 @@ void selected_section(app_host &app, social_client &social, fields &f) {
     QPointer<social_client> client(&social);
     for (const QString &kind : {u"friend"_s, u"text"_s, u"voice"_s}) {
         if (kind == QLatin1String("friend") && social.is_friend(uid)) {
-            side->addWidget(app.label(app.t(u"✓ Arkadaşsınız"_s, u"✓ You are friends"_s), 19, GREEN));
+            side->addWidget(app.paragraph(app.t(u"✓ Arkadaşsınız"_s, u"✓ You are friends"_s), 19, GREEN));
             continue;
         }
         const QString caption =
@@ -368,7 +376,7 @@ void render(app_host &app, social_client &social, fields &f) {
     if (!social.voice_channel.isEmpty()) voice_section(app, social);
     if (!social.text_channel.isEmpty()) text_section(app, social, f);
 
-    side->addWidget(app.label(app.t(u"Mahalledeki oyuncular"_s, u"Players in this neighbourhood"_s), 23));
+    side->addWidget(app.paragraph(app.t(u"Mahalledeki oyuncular"_s, u"Players in this neighbourhood"_s), 23));
     for (const peer_record &p : social.peers) {
         const int uid = p.uid;
         side->addWidget(app.button(p.username + app.t(u" · Seç"_s, u" · Select"_s),
@@ -377,7 +385,7 @@ void render(app_host &app, social_client &social, fields &f) {
 
     if (f.selected_peer > 0) selected_section(app, social, f);
 
-    side->addWidget(app.label(app.t(u"Arkadaşların"_s, u"Your friends"_s), 23));
+    side->addWidget(app.paragraph(app.t(u"Arkadaşların"_s, u"Your friends"_s), 23));
     for (const auto &v : social.friends) {
         const QJsonObject o = v.toObject();
         const int uid = int(o.value(u"uid"_s).toInteger());

@@ -38,15 +38,31 @@ QLabel *app_host::paragraph(const QString &text, int size, const QColor &colour)
     // Qt wraps at word boundaries and breaks a word only when it alone is wider than the line.
     l->setWordWrap(true);
     l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Wrapping text never widens what holds it (an empty wrapping label asks for thousands of
+    // pixels, which pushed a whole panel's fields past its right edge).
+    l->setMinimumWidth(1);
     return l;
 }
 
 QPushButton *app_host::button(const QString &text, std::function<void()> action, bool primary) const {
-    auto *b = new QPushButton(literal_caption(text));
+    // A caption wider than a side panel's line (long texts at larger sizes) wraps instead of
+    // widening the panel past its edge.
+    const bool wide =
+        QFontMetrics(ui_font::sized(RAISED_FONT_SIZE)).horizontalAdvance(text) > WRAPPED_CAPTION_WIDTH;
+    QPushButton *b = wide ? new wrap_button(text) : new QPushButton(literal_caption(text));
+    if (wide) {
+        // The caption's label has a style of its own, so it takes the buttons' font by hand.
+        QLabel *caption = static_cast<wrap_button *>(b)->caption_label();
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setFont(ui_font::sized(RAISED_FONT_SIZE));
+    }
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(ui_font::scaled_size(40));
-    fresh_clicks::guard(b);
-    focus::enter_presses(b);
+    // A wrap_button guards itself and takes Enter already.
+    if (!wide) {
+        fresh_clicks::guard(b);
+        focus::enter_presses(b);
+    }
     // A screen reader says the words of the caption, not its arrows and marks.
     const QString said = accessible::spoken(text);
     if (said != text) b->setAccessibleName(said);
@@ -58,11 +74,15 @@ QPushButton *app_host::button(const QString &text, std::function<void()> action,
 void app_host::set_primary(QPushButton *button, bool primary) {
     button->setStyleSheet(primary ? primary_button_css() : QString());
     button->setProperty("primary", primary);
+    if (auto *w = qobject_cast<wrap_button *>(button))
+        w->caption_label()->setStyleSheet(
+            QStringLiteral("background: transparent; border: none; padding: 0px;%1")
+                .arg(primary ? QStringLiteral(" color: #fff9ec;") : QString()));
 }
 
 void app_host::heading(const QString &title, const QString &subtitle) {
     if (!side) return;
-    side->addWidget(label(title, 25));
+    side->addWidget(paragraph(title, 25));
     if (!subtitle.isEmpty()) side->addWidget(paragraph(subtitle, 14, MUTED));
 }
 

@@ -65,6 +65,9 @@ class app_host : public QWidget {
 
     // --- Texts and the widget factory (sizes are font pixel sizes in canvas units) ---
 
+    // The widest caption a button shows on one line: a side panel's line less the button's padding.
+    static constexpr int WRAPPED_CAPTION_WIDTH = 470;
+
     // The English text when the interface language is "en", otherwise the Turkish one.
     QString t(const QString &tr, const QString &en) const;
     QString language() const;
@@ -75,6 +78,7 @@ class app_host : public QWidget {
     QLabel *paragraph(const QString &text, int size = 16, const QColor &colour = INK) const;
     // Pointing-hand cursor, minimum height 40; runs the action when pressed. Its accessible name is
     // the caption without decorating symbols; a caption of symbols only needs a name from the caller.
+    // A caption too wide for a side panel's line wraps (a wrap_button).
     QPushButton *button(const QString &text, std::function<void()> action, bool primary = false) const;
     // Adds a title (size 25) and an optional muted subtitle (size 14) to `side`.
     void heading(const QString &title, const QString &subtitle = QString());

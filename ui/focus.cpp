@@ -82,7 +82,8 @@ QList<QWidget *> tab_chain(const QList<QWidget *> &containers) {
             bool nested = false;
             for (QWidget *p = w->parentWidget(); p && p != container; p = p->parentWidget())
                 if (takes_tab(p) && !qobject_cast<QAbstractScrollArea *>(p)) nested = true;
-            if (nested || qobject_cast<QAbstractScrollArea *>(w)) continue;
+            // A panel's scroll area is no stop of its own; a text view (the chat's history) is.
+            if (nested || qobject_cast<QScrollArea *>(w)) continue;
             found.append({w, QRect(w->mapTo(container, QPoint(0, 0)), w->size())});
         }
         std::stable_sort(found.begin(), found.end(),

@@ -86,7 +86,18 @@ QString make_theme(int font_size) {
     flat_style edit = make_style(QColor(0xff, 0xff, 0xff), 8, QColor(0xd8, 0xd2, 0xc6));
     css += QStringLiteral("QLineEdit { %1 color: %2; selection-background-color: %3; }\n")
                .arg(edit.css(), css_colour(INK), css_colour(mix(CORAL, Qt::white, 0.5)));
-    css += QStringLiteral("QLineEdit:focus { border: 1px solid #bf8262; }\n");
+    // The focus ring as on buttons: a wider border in the ring's colour, the padding shrunk by as
+    // much, so the text does not move.
+    css += QStringLiteral("QLineEdit:focus { border: %1px solid %2; padding: %3px; }\n")
+               .arg(focus::RING_WIDTH)
+               .arg(css_colour(focus::RING))
+               .arg(edit.margin + 1 - focus::RING_WIDTH);
+    css += QStringLiteral("QPlainTextEdit { background-color: #ffffff; border-radius: 8px; border: 1px solid "
+                          "%1; color: %2; }\n"
+                          "QPlainTextEdit:focus { border: %3px solid %4; }\n")
+               .arg(css_colour(edit.border), css_colour(INK))
+               .arg(focus::RING_WIDTH)
+               .arg(css_colour(focus::RING));
     css += QStringLiteral("QLabel { color: %1; background: transparent; }\n").arg(css_colour(INK));
     css += QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");

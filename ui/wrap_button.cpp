@@ -4,6 +4,7 @@
 #include "ui/focus.h"
 #include "ui/fresh_clicks.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -16,9 +17,32 @@ QString literal_caption(const QString &text) {
     return out.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+namespace {
+constexpr const char *WHOLE_CAPTION = "kelvano_caption";
+}
+
+void break_caption(QAbstractButton *button, const QString &caption, const QFont &font, int width) {
+    const QFontMetrics fm(font);
+    QStringList lines;
+    QString line;
+    for (const QString &word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(longer) > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines.append(line);
+    button->setText(literal_caption(lines.join(QLatin1Char('\n'))));
+    button->setProperty(WHOLE_CAPTION, caption);
+}
+
 QString shown_caption(const QAbstractButton *button) {
     if (!button) return {};
     if (const auto *w = qobject_cast<const wrap_button *>(button)) return w->caption();
+    if (const QVariant whole = button->property(WHOLE_CAPTION); whole.isValid()) return whole.toString();
     // Undo the doubling; a lone "&" (a shortcut mark) is not shown either.
     QString out;
     const QString text = button->text();

@@ -2,6 +2,7 @@
 // a name, notices and feedback are announced as they change, the town says what is in front of the
 // player, Tab walks the shown panel in reading order, and larger text is never cut off.
 #include "tests/app/app_fixture.h"
+#include "tests/app/screen_checks.h"
 
 #include "content/content.h"
 #include "progress/age_gate.h"
@@ -30,104 +31,11 @@ struct heard {
 };
 QList<heard> g_events;
 
-bool interactive(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-    case QAccessible::Link:
-    case QAccessible::PageTab:
-    case QAccessible::Canvas:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool says_something(const QString &name) {
-    for (const QChar c : name)
-        if (c.isLetterOrNumber()) return true;
-    return false;
-}
-
-// Walks the accessibility tree below `iface`; every shown interactive element, bubble and
-// notice must have a name with words in it. Returns how many interactive elements were seen.
-int check_names(QAccessibleInterface *iface, const QString &screen, QStringList &unnamed, int depth = 0) {
-    if (!iface || !iface->isValid() || depth > 40) return 0;
-    if (iface->state().invisible) return 0;
-    int seen = 0;
-    const QString name = iface->text(QAccessible::Name);
-    QObject *object = iface->object();
-    const bool must_name = interactive(iface->role()) || qobject_cast<bubble *>(object) ||
-                           (object && object->objectName() == QLatin1String("notice"));
-    if (must_name) {
-        if (interactive(iface->role())) ++seen;
-        if (!says_something(name))
-            unnamed.append(QStringLiteral("%1: %2 \"%3\"")
-                               .arg(screen,
-                                    object ? QString::fromLatin1(object->metaObject()->className())
-                                           : QStringLiteral("?"),
-                                    name));
-    }
-    for (int i = 0; i < iface->childCount(); ++i)
-        seen += check_names(iface->child(i), screen, unnamed, depth + 1);
-    return seen;
-}
-
 void expect_named(main_v2 &root, const QString &screen) {
-    QStringList unnamed;
-    const int seen = check_names(QAccessible::queryAccessibleInterface(&root), screen, unnamed);
+    int seen = 0;
+    const QStringList unnamed = screen_checks::unnamed(&root, screen, &seen);
     QVERIFY2(seen > 0, qPrintable(screen));
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
-}
-
-// Shown labels and buttons whose text does not fit the room they were given.
-QStringList clipped(const QWidget &root) {
-    QStringList out;
-    for (const QLabel *l : root.findChildren<QLabel *>()) {
-        if (!l->isVisible() || l->text().isEmpty() || l->textFormat() == Qt::RichText) continue;
-        // Inside a scroll area a long list scrolls; only the width has to fit there.
-        bool scrolled = false;
-        for (const QWidget *p = l->parentWidget(); p; p = p->parentWidget())
-            if (qobject_cast<const QScrollArea *>(p)) scrolled = true;
-        const QRect room = l->contentsRect();
-        const QFontMetrics fm(l->font());
-        if (l->wordWrap()) {
-            if (!scrolled && l->heightForWidth(l->width()) > l->height() + 1)
-                out.append(QStringLiteral("wrapped \"%1\": needs %2, has %3")
-                               .arg(l->text().left(40))
-                               .arg(l->heightForWidth(l->width()))
-                               .arg(l->height()));
-        } else {
-            const QSize need = fm.size(0, l->text());
-            if (need.width() > room.width() + 1 || (!scrolled && need.height() > room.height() + 1))
-                out.append(QStringLiteral("\"%1\": needs %2x%3, has %4x%5")
-                               .arg(l->text().left(40))
-                               .arg(need.width())
-                               .arg(need.height())
-                               .arg(room.width())
-                               .arg(room.height()));
-        }
-    }
-    // A button's caption is drawn centred over its padding: it has to fit inside the ring.
-    for (const QPushButton *b : root.findChildren<QPushButton *>()) {
-        if (!b->isVisible() || b->text().isEmpty()) continue;
-        // A layout may squeeze a button below its size hint: its caption is then cut at the sides.
-        const QSize need = QFontMetrics(b->font()).size(Qt::TextShowMnemonic, b->text());
-        if (need.width() > b->width() - 6 || need.height() > b->height() - 6 ||
-            b->sizeHint().width() > b->width() + 1)
-            out.append(QStringLiteral("button \"%1\": needs %2x%3, has %4x%5")
-                           .arg(b->text())
-                           .arg(need.width())
-                           .arg(need.height())
-                           .arg(b->width())
-                           .arg(b->height()));
-    }
-    return out;
 }
 
 } // namespace
@@ -357,7 +265,7 @@ class test_accessibility : public QObject {
                                   .arg(keep)
                                   .arg(percent)
                                   .arg(QString(screen).replace(' ', '_')));
-            for (const QString &c : clipped(r))
+            for (const QString &c : screen_checks::clipped(r))
                 found.append(screen + QStringLiteral(": ") + c);
         };
         r.set_text_size(percent);
