@@ -3,6 +3,7 @@
 #include "online/app_updater.h"
 #include "ui/app_host.h"
 #include "ui/focus.h"
+#include "ui/ui_font.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -85,6 +86,8 @@ QWidget *render(app_host &host, app_updater &u, QWidget *previous) {
         bar->setRange(0, 100);
         bar->setValue(d.progress);
         bar->setFixedSize(600, 32);
+        // Its percentage in the interface's font at the learner's size (24 at most: the bar is 32 high).
+        bar->setFont(ui_font::sized(16));
         bar->setAccessibleName(d.title);
         layout->addWidget(bar);
     } else {

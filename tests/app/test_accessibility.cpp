@@ -66,7 +66,8 @@ class test_accessibility : public QObject {
             r.close_avatar_picker();
             g.frames(2);
             expect_named(r, QStringLiteral("town"));
-            for (const char *tab : {"tasks", "profile", "words", "notebook", "mastered", "word_game"}) {
+            for (const char *tab :
+                 {"tasks", "profile", "account", "words", "notebook", "mastered", "word_game"}) {
                 r.show_tab(QString::fromLatin1(tab));
                 g.frames(2);
                 expect_named(r, QString::fromLatin1(tab));
@@ -278,7 +279,7 @@ class test_accessibility : public QObject {
         look(QStringLiteral("avatar picker"));
         r.close_avatar_picker();
         look(QStringLiteral("town"));
-        for (const char *tab : {"tasks", "profile", "words", "notebook", "word_game"}) {
+        for (const char *tab : {"tasks", "profile", "account", "words", "notebook", "word_game"}) {
             r.show_tab(QString::fromLatin1(tab));
             look(QString::fromLatin1(tab));
         }
