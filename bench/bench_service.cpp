@@ -3,6 +3,7 @@
 // and requests per second for 250 and 2000 learners on SQLite, on PostgreSQL (a throw-away cluster)
 // and with two service processes on one PostgreSQL.
 //   bench_service [--clients 250,2000] [--seconds 30] [--only sqlite|postgresql|two] [--think MS] [--knee]
+//                 [--db-connections N]
 // --think sets the mean pause between a learner's requests (default 3000, spread 2000-4000 ms);
 // --think 0 sends flat out and shows the capacity. --knee raises the load step by step (250
 // learners, 8 s a step unless told) up to flat out and prints where p99 passes 25 ms.
@@ -281,6 +282,7 @@ int main(int argc, char **argv) {
     int seconds = 30;
     QString only;
     bool knee = false;
+    QString connections; // PostgreSQL connections of each service process; empty: the service's default
     for (int i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
         if (args[i] == "--knee") {
@@ -296,6 +298,8 @@ int main(int argc, char **argv) {
             seconds = value.toInt();
         else if (args[i] == "--only")
             only = value;
+        else if (args[i] == "--db-connections")
+            connections = value;
         else if (args[i] == "--think")
             g_think_ms = value.toInt();
         ++i;
@@ -325,11 +329,13 @@ int main(int argc, char **argv) {
         " %d cores here\n",
         seconds, g_think_ms.load(), QThread::idealThreadCount());
 
-    auto options = [](const QString &data, const QString &db) {
+    auto options = [&](const QString &data, const QString &db) {
         service_process::options o;
         o.data_dir = data;
         o.tls = true;
         o.db = db;
+        if (!db.isEmpty() && !connections.isEmpty())
+            o.extra = {QStringLiteral("--db-connections"), connections};
         return o;
     };
     if (only.isEmpty() || only == "sqlite") {
