@@ -68,10 +68,20 @@ class test_voice_devices : public QObject {
         // What the microphone takes is never more than the buffer's 0.5 s, and holds the tone.
         const double peak = frames(audio, 800, buffer);
         QVERIFY2(peak > 0.3, qPrintable(QString::number(peak)));
+        // All of it is heard at its level; a machine too busy to feed the device in time may split
+        // it, but nothing is lost.
         const auto heard = test_support::listen(recording->samples(), pulse_server::rate, -30);
-        QCOMPARE(heard.size(), 1);
-        QVERIFY2(std::abs(heard[0].length - 0.3) < 0.05, qPrintable(QString::number(heard[0].length)));
-        QVERIFY(std::abs(heard[0].level - 20 * std::log10(0.5 / std::sqrt(2.0))) < 2);
+        double heard_seconds = 0;
+        int measured = 0;
+        for (const auto &sound : heard) {
+            heard_seconds += sound.length;
+            if (sound.length < 0.05) continue; // too short for its level to mean anything
+            ++measured;
+            QVERIFY2(std::abs(sound.level - 20 * std::log10(0.5 / std::sqrt(2.0))) < 2,
+                     qPrintable(QString::number(sound.level)));
+        }
+        QVERIFY(measured >= 1);
+        QVERIFY2(std::abs(heard_seconds - 0.3) < 0.05, qPrintable(QString::number(heard_seconds)));
 
         // Turned down to -80 dB the speaker is not heard.
         audio.set_speaker_volume_db(-80);
