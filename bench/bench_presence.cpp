@@ -25,6 +25,7 @@ namespace {
 
 constexpr int ROOM_SIZE = 32;
 constexpr int POLL_MS = 1500;
+constexpr int RAMP_MS_PER_LEARNER = 10;
 
 struct seat {
     int chapter, room;
@@ -145,10 +146,11 @@ void run(const char *label, const std::vector<service_process *> &services,
     tls.addCaCertificates(services.front()->certificate());
     bench::tally t;
     learner::peers_seen_ = 0;
-    const int ramp_ms = std::max(3000, learners * 5);
+    // Learners arrive as a class does, at a steady 100 a second (2000 within 20 s), not all at once.
+    const int ramp_ms = learners * RAMP_MS_PER_LEARNER;
     auto loops = bench::start_learners(learners, [&](int i) {
         return new learner(i, services[size_t(i) % services.size()]->port(), tls, tokens[size_t(i)], t,
-                           int(QRandomGenerator::global()->bounded(ramp_ms)));
+                           i * RAMP_MS_PER_LEARNER);
     });
     QElapsedTimer wall;
     wall.start();

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -175,6 +176,13 @@ int serve(const options &o) {
     const QString pack = o.pack.isEmpty() ? service::course_book::default_pack(QCoreApplication::applicationDirPath()) : o.pack;
     auto course = service::course_book::load(pack, &error);
     if (!course) return fail(error);
+    // Every learner keeps a connection open: a soft limit of 1024 open files would leave the ones past
+    // it waiting in the listen queue, so the soft limit goes up to the hard one.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     // Migrated once here; the storage threads then open connections of their own.
     if (!open_store(o, &error)) return fail(error);
     service::storage_pool::config c;
