@@ -12,6 +12,7 @@
 #endif
 
 #include <QCoroNetworkReply>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <atomic>
@@ -52,9 +54,11 @@ struct file_identity {
     ino_t inode;
     off_t size;
     timespec changed;
+    timespec modified;
     bool operator==(const file_identity &o) const {
         return device == o.device && inode == o.inode && size == o.size &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 QList<std::pair<file_identity, QString>> g_digests;
@@ -80,14 +84,89 @@ QJsonObject entry_for(const QString &pair) {
 std::optional<file_identity> identity_of(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return file_identity{st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+    return file_identity{st.st_dev, st.st_ino, st.st_size, st.st_ctim, st.st_mtim};
+}
+
+// Digests from earlier runs, kept in the per-user folder by file identity: a start after the first
+// reads no pack whole again while it stays the same file. The browser build keeps none (its per-user
+// folder lives in the page's storage and its pack is read once anyway).
+constexpr int KEPT_DIGESTS = 8;
+bool g_kept_loaded = false;
+QJsonArray g_kept; // newest first: {"file": identity, "sha256": digest}
+
+bool keeps_digests() {
+    return platform::current().kind != platform::kind::web && !platform::current().user_data_dir.isEmpty();
+}
+
+QString kept_digests_path() {
+    return QDir(platform::current().user_data_dir).absoluteFilePath(QStringLiteral("modules/digests.json"));
+}
+
+QString identity_text(const file_identity &id) {
+    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
+        .arg(quint64(id.device))
+        .arg(quint64(id.inode))
+        .arg(qint64(id.size))
+        .arg(qint64(id.changed.tv_sec))
+        .arg(qint64(id.changed.tv_nsec))
+        .arg(qint64(id.modified.tv_sec))
+        .arg(qint64(id.modified.tv_nsec));
+}
+
+bool is_digest_text(const QString &digest) {
+    static const QRegularExpression hex(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+    return hex.match(digest).hasMatch();
+}
+
+const QJsonArray &kept_digests() {
+    if (g_kept_loaded) return g_kept;
+    g_kept_loaded = true;
+    if (!keeps_digests()) return g_kept;
+    const std::optional<QByteArray> bytes = durable_file::read(kept_digests_path());
+    if (bytes && bytes->size() < (64 << 10)) g_kept = QJsonDocument::fromJson(*bytes).array();
+    return g_kept;
 }
 
 QString known_digest(const std::optional<file_identity> &id) {
-    if (id)
-        for (const auto &[known, digest] : g_digests)
-            if (known == *id) return digest;
+    if (!id) return {};
+    for (const auto &[known, digest] : g_digests)
+        if (known == *id) return digest;
+    const QString file = identity_text(*id);
+    for (const QJsonValue &v : kept_digests()) {
+        const QJsonObject entry = v.toObject();
+        const QString digest = entry.value(QStringLiteral("sha256")).toString();
+        if (entry.value(QStringLiteral("file")).toString() != file || !is_digest_text(digest)) continue;
+        g_digests.append({*id, digest});
+        return digest;
+    }
     return {};
+}
+
+qint64 now_ms() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 ms_of(const timespec &t) {
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Keeps a digest for later runs. Only for a file that stayed the same while it was read and had
+// not changed for a while before: file times tick coarsely, so a second change in the same tick as
+// the last one would leave the identity as it was.
+void keep_digest(const QString &path, const file_identity &id, const QString &digest,
+                 qint64 read_started_ms) {
+    if (!keeps_digests() || !is_digest_text(digest)) return;
+    if (!(identity_of(path) == id)) return;
+    if (read_started_ms - std::max(ms_of(id.changed), ms_of(id.modified)) < 100) return;
+    const QString file = identity_text(id);
+    QJsonArray kept{QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("sha256"), digest}}};
+    for (const QJsonValue &v : kept_digests())
+        if (kept.size() < KEPT_DIGESTS && v.toObject().value(QStringLiteral("file")).toString() != file)
+            kept.append(v);
+    g_kept = kept;
+    QDir().mkpath(QFileInfo(kept_digests_path()).absolutePath());
+    // A lost write costs only a digest next time.
+    durable_file::write(kept_digests_path(), QJsonDocument(kept).toJson(QJsonDocument::Compact));
 }
 
 void remember_digest(const std::optional<file_identity> &id, const QString &digest) {
@@ -107,8 +186,10 @@ QString digest_of(const QString &path) {
     }
 #endif
     if (digest.isEmpty()) {
+        const qint64 started = now_ms();
         digest = digest_pack(path);
         remember_digest(id, digest);
+        keep_digest(path, *id, digest, started);
     }
     return digest;
 }
@@ -318,6 +399,7 @@ bool mount(const QString &pair) {
     const QString native = native_path(pair);
     const std::optional<file_identity> native_id = identity_of(native);
     std::future<QString> native_digest;
+    const qint64 native_started = now_ms();
     if (!web && native_id && known_digest(native_id).isEmpty() && !(identity_of(user_pack) == native_id))
         native_digest = std::async(std::launch::async, digest_pack, native);
     if (!web && resource_tree::exists(shipped) && !digest_matches(user_pack, entry)) {
@@ -335,7 +417,11 @@ bool mount(const QString &pair) {
                 remember_digest(identity_of(user_pack), expected_digest(entry));
         }
     }
-    if (native_digest.valid()) remember_digest(native_id, native_digest.get());
+    if (native_digest.valid()) {
+        const QString digest = native_digest.get();
+        remember_digest(native_id, digest);
+        keep_digest(native, *native_id, digest, native_started);
+    }
 
     for (const QString &candidate : {native, user_pack}) {
         if (!digest_matches(candidate, entry)) continue;
@@ -402,6 +488,8 @@ void reset() {
     g_key_orders.clear();
     g_refused.clear();
     g_digests.clear();
+    g_kept_loaded = false;
+    g_kept = {};
     g_packs_digested = 0;
     ++g_generation;
     g_prefix_override.clear();

@@ -14,6 +14,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <unistd.h>
 
@@ -225,6 +226,36 @@ class test_module_manager : public QObject {
         if (user_copy == "copy") QVERIFY(QFile::copy(native, user_pack));
         QVERIFY(module_manager::mount());
         QCOMPARE(module_manager::packs_digested(), reads);
+    }
+
+    // A later run takes the digest from the per-user folder while the file stays the same; a pack
+    // changed since, even to the same size, is read again and refused.
+    void digests_are_kept_across_runs() {
+        test_support::sandbox game;
+        game.install_fixture_catalog();
+        game.install_native_pack();
+        QThread::msleep(150); // a file changed just now is not vouched for
+        game.start();
+        QVERIFY(module_manager::mount());
+        QCOMPARE(module_manager::packs_digested(), 1);
+        resource_tree::shutdown();
+        game.start();
+        QVERIFY(module_manager::mount());
+        QCOMPARE(module_manager::packs_digested(), 0);
+        QVERIFY(resource_tree::exists("modules/en-tr/course.json"));
+
+        QByteArray damaged = read_file(test_support::fixture_pack());
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+        write_file(game.native_modules() + "/en-tr.pck", damaged);
+        resource_tree::shutdown();
+        game.start();
+        QVERIFY(!module_manager::mount());
+        QCOMPARE(module_manager::packs_digested(), 1);
+        // Nor is a file written just after it was read vouched for: it is read on every start.
+        resource_tree::shutdown();
+        game.start();
+        QVERIFY(!module_manager::mount());
+        QCOMPARE(module_manager::packs_digested(), 1);
     }
 
     void damaged_packs_are_skipped() {
