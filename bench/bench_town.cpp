@@ -206,15 +206,18 @@ void frame_figures() {
     std::printf("decoded pictures: %.1f MB\n", painter.picture_bytes() / 1048576.0);
 }
 
-
 // Frames with a crowd: peers spread over the street, walking between presence reports. The first
 // frame is cold (no figure or tag drawn yet); the rest are measured after a warm-up.
-void crowd_figures(const std::vector<int> &counts, int measured) {
+void crowd_figures(const std::vector<int> &counts, int measured, bool hide_covered = true) {
     content::set_chapter(1);
     town_painter painter;
     painter.load();
-    std::printf("crowd frames at 1920x1080 (tick + street, peers walking; targets: 30 peers < 4 ms, 1000 peers "
-                "median < 8 ms and worst < 16 ms):\n");
+    painter.hide_covered = hide_covered;
+    if (hide_covered)
+        std::printf("crowd frames at 1920x1080 (tick + street, peers walking; targets: 30 peers < 4 ms, 1000 "
+                    "peers median < 8 ms and worst < 16 ms):\n");
+    else
+        std::printf("the same with every figure drawn whole, hidden parts included:\n");
     for (const int count : counts) {
         town_v2 town;
         town.set_avatar(3);
@@ -281,12 +284,13 @@ int main(int argc, char **argv) {
         std::printf("pictures: %s\n", qPrintable(root));
     }
     resource_tree::init(root);
-    // "crowd N..." after the folder measures only frames with those crowds (for a profiler).
-    if (argc > 2 && QByteArray(argv[2]) == "crowd") {
+    // "crowd N..." after the folder measures only frames with those crowds (for a profiler);
+    // "crowd-whole N..." the same with every figure drawn whole.
+    if (argc > 2 && (QByteArray(argv[2]) == "crowd" || QByteArray(argv[2]) == "crowd-whole")) {
         std::vector<int> counts;
         for (int i = 3; i < argc; ++i)
             counts.push_back(std::atoi(argv[i]));
-        crowd_figures(counts, 270);
+        crowd_figures(counts, 270, QByteArray(argv[2]) == "crowd");
         resource_tree::shutdown();
         return 0;
     }
@@ -294,6 +298,7 @@ int main(int argc, char **argv) {
     configure_figures();
     frame_figures();
     crowd_figures({0, 30, 100, 400, 600, 1000, 2000}, 900);
+    crowd_figures({100, 400, 1000}, 900, false);
     resource_tree::shutdown();
     return 0;
 }

@@ -17,6 +17,7 @@ template <class Key, class Value> class lru_cache {
         const auto it = index_.constFind(key);
         if (it == index_.constEnd()) return nullptr;
         if (*it != entries_.begin()) entries_.splice(entries_.begin(), entries_, *it);
+        if (entries_.front().frame != frame_) frame_bytes_ += entries_.front().bytes;
         entries_.front().frame = frame_;
         return &entries_.front().value;
     }
@@ -28,6 +29,7 @@ template <class Key, class Value> class lru_cache {
         entries_.push_front(entry{key, std::move(value), bytes, frame_});
         index_.insert(key, entries_.begin());
         bytes_ += bytes;
+        frame_bytes_ += bytes;
         while (bytes_ > 4 * budget_ && entries_.size() > 1)
             drop_oldest();
         return entries_.front().value;
@@ -38,6 +40,7 @@ template <class Key, class Value> class lru_cache {
         while (bytes_ > budget_ && !entries_.empty() && entries_.back().frame != frame_)
             drop_oldest();
         ++frame_;
+        frame_bytes_ = 0;
     }
 
     void remove(const Key &key) {
@@ -52,11 +55,15 @@ template <class Key, class Value> class lru_cache {
         entries_.clear();
         index_.clear();
         bytes_ = 0;
+        frame_bytes_ = 0;
     }
 
     qint64 bytes() const { return bytes_; }
     qsizetype size() const { return index_.size(); }
     qint64 budget() const { return budget_; }
+    void set_budget(qint64 bytes) { budget_ = bytes; }
+    // What the frame under way has used so far.
+    qint64 frame_bytes() const { return frame_bytes_; }
 
   private:
     struct entry {
@@ -75,6 +82,7 @@ template <class Key, class Value> class lru_cache {
     qint64 budget_;
     qint64 bytes_ = 0;
     quint64 frame_ = 0;
+    qint64 frame_bytes_ = 0;
     std::list<entry> entries_;
     QHash<Key, typename std::list<entry>::iterator> index_;
 };

@@ -13,15 +13,20 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -490,6 +495,7 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
     }
     p.end();
     out.foot = -QPointF(bounds.topLeft());
+    out.rows = spans_of(out.image);
     return figures_.insert(key, out, out.image.sizeInBytes());
 }
 
@@ -508,6 +514,7 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
                            std::abs(last->shadow_high - key.shadow_high) <= 6;
         if (in_frame_ && making_ns_ > MAKING_BUDGET_NS && close && (f = figures_.find(*last))) {
             scale = last->scale;
+            ++stand_ins_;
         } else {
             QElapsedTimer clock;
             clock.start();
@@ -516,7 +523,243 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
             latest_.insert(id, key);
         }
     }
-    draw_unscaled(painter, QRectF(p - f->foot / scale, QSizeF(f->image.size()) / scale), f->image);
+    blit(painter, QRectF(p - f->foot / scale, QSizeF(f->image.size()) / scale), f->image, f->rows);
+}
+
+town_painter::row_spans town_painter::spans_of(const QImage &image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || image.width() > SHRT_MAX) return {};
+    auto rows = std::make_shared<std::vector<row_span>>(size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int left = -1, right = 0, run = 0, best = 0, best_end = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            if (a != 0) {
+                if (left < 0) left = x;
+                right = x + 1;
+            }
+            run = a == 255 ? run + 1 : 0;
+            if (run > best) {
+                best = run;
+                best_end = x + 1;
+            }
+        }
+        row_span &r = (*rows)[size_t(y)];
+        if (left >= 0) {
+            r.left = qint16(left);
+            r.right = qint16(right);
+        }
+        r.solid_left = qint16(best_end - best);
+        r.solid_right = qint16(best_end);
+    }
+    return rows;
+}
+
+void town_painter::blit(QPainter &painter, const QRectF &target, const QImage &image, const row_spans &rows) {
+    if (!planning_) {
+        draw_unscaled(painter, target, image);
+        return;
+    }
+    const QPointF at = painter.deviceTransform().map(target.topLeft());
+    plan_.push_back({image, QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()), rows, {}});
+}
+
+void town_painter::draw_now_or_later(QPainter &painter, const QRectF &bounds,
+                                     std::function<void(QPainter &)> call) {
+    if (planning_)
+        plan_.push_back({QImage(),
+                         painter.deviceTransform().mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2),
+                         {},
+                         std::move(call)});
+    else
+        call(painter);
+}
+
+namespace {
+// A bit per pixel, 64 to a word. The first clear bit in [a, b), else b.
+int first_clear(const quint64 *line, int a, int b) {
+    for (int k = a >> 6; k <= (b - 1) >> 6; ++k) {
+        quint64 free = ~line[k];
+        if (k == a >> 6) free &= ~0ull << (a & 63);
+        if (free) return std::min(b, k * 64 + std::countr_zero(free));
+    }
+    return b;
+}
+// One past the last clear bit in [a, b), else a.
+int last_clear_end(const quint64 *line, int a, int b) {
+    for (int k = (b - 1) >> 6; k >= a >> 6; --k) {
+        quint64 free = ~line[k];
+        if (k == (b - 1) >> 6) free &= ~0ull >> (63 - ((b - 1) & 63));
+        if (free) return std::max(a, k * 64 + 64 - std::countl_zero(free));
+    }
+    return a;
+}
+void set_bits(quint64 *line, int a, int b) {
+    const int first = a >> 6, last = (b - 1) >> 6;
+    const quint64 head = ~0ull << (a & 63), tail = ~0ull >> (63 - ((b - 1) & 63));
+    if (first == last) {
+        line[first] |= head & tail;
+        return;
+    }
+    line[first] |= head;
+    line[last] |= tail;
+    for (int k = first + 1; k < last; ++k)
+        line[k] = ~0ull;
+}
+// x scaled by a / 255, each channel, as the raster engine rounds it.
+inline quint32 byte_mul(quint32 x, quint32 a) {
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+// Premultiplied source over destination.
+void blend_row(quint32 *to, const quint32 *from, int n) {
+    int i = 0;
+#ifdef __SSE2__
+    // Four at a time; most runs of a figure are wholly opaque or wholly clear.
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u)), low = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80), full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        const __m128i a = _mm_and_si128(s, alpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xffff) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + i));
+        __m128i ia = _mm_sub_epi32(full, _mm_srli_epi32(s, 24));
+        ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), ia);
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), ia);
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+        ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_add_epi32(s, _mm_or_si128(rb, ag)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const quint32 s = from[i], a = s >> 24;
+        if (a == 255)
+            to[i] = s;
+        else if (a != 0)
+            to[i] = s + byte_mul(to[i], 255 - a);
+    }
+}
+} // namespace
+
+// The picture a painter draws into when its pixels may be written straight: a plain raster image, no
+// clipping but a rectangle, plain drawing. Null otherwise.
+static QImage *direct_target(QPainter &painter, QRect *clip) {
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping() || painter.opacity() < 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    // A shared image would be copied by the first write, away from the painter.
+    if (!image->isDetached() ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
+        return nullptr;
+    const QRegion system = engine->systemClip();
+    if (system.rectCount() > 1) return nullptr;
+    *clip = system.isEmpty() ? image->rect() : system.boundingRect() & image->rect();
+    return image;
+}
+
+void town_painter::draw_plan(QPainter &painter) {
+    const QTransform device = painter.deviceTransform();
+    const QRect frame = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+    // People are blended straight into the painter's picture where it allows; otherwise into a layer
+    // that covers what the plan draws (never far outside the frame), then the layer onto the frame.
+    QRect clip;
+    QImage *const target = direct_target(painter, &clip);
+    QRect area;
+    for (const planned &op : plan_)
+        area |= op.image.isNull() ? op.at_bounds : QRect(op.at_bounds.topLeft(), op.image.size());
+    area &= frame.adjusted(-256, -256, 256, 256);
+    if (target) area &= clip;
+    if (area.isEmpty()) {
+        plan_.clear();
+        return;
+    }
+    const int width = area.width(), height = area.height(), words = (width + 63) / 64;
+    covered_.assign(size_t(words) * size_t(height), 0);
+    // Nearest first: of each row of a picture only the part that opaque pixels of pictures drawn
+    // after it leave uncovered is kept.
+    struct segment {
+        int row, left, right; // layer pixels
+    };
+    std::vector<segment> segments;
+    std::vector<std::pair<size_t, size_t>> shown(plan_.size()); // each picture's run of segments
+    for (size_t i = plan_.size(); i-- > 0;) {
+        const planned &op = plan_[i];
+        if (op.image.isNull()) continue;
+        const int w = op.image.width(), h = op.image.height();
+        const int x0 = op.at_bounds.x() - area.x(), y0 = op.at_bounds.y() - area.y();
+        const size_t begin = segments.size();
+        for (int y = std::max(0, -y0); y < h && y0 + y < height; ++y) {
+            const row_span *span = op.rows ? &(*op.rows)[size_t(y)] : nullptr;
+            const int a = std::max(0, x0 + (span ? span->left : 0));
+            const int b = std::min(width, x0 + (span ? span->right : w));
+            if (a >= b) continue;
+            quint64 *line = covered_.data() + size_t(y0 + y) * size_t(words);
+            const int left = first_clear(line, a, b);
+            if (left < b) segments.push_back({y0 + y, left, last_clear_end(line, left, b)});
+            if (!span) continue;
+            const int sa = std::max(0, x0 + span->solid_left), sb = std::min(width, x0 + span->solid_right);
+            if (sa < sb) set_bits(line, sa, sb);
+        }
+        shown[i] = {begin, segments.size()};
+    }
+
+    if (!target) {
+        if (layer_.width() < width || layer_.height() < height)
+            layer_ = QImage(std::max(width, layer_.width()), std::max(height, layer_.height()),
+                            QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(layer_.scanLine(y)), width, 0u);
+    }
+    // Rows of the picture blended into, from the area's top left.
+    uchar *const origin = target ? target->scanLine(area.y()) + 4 * area.x() : layer_.scanLine(0);
+    const qsizetype stride = target ? target->bytesPerLine() : layer_.bytesPerLine();
+    const QTransform on_layer = device * QTransform::fromTranslate(-area.x(), -area.y());
+    for (size_t i = 0; i < plan_.size(); ++i) {
+        const planned &op = plan_[i];
+        if (op.image.isNull()) {
+            if (target) {
+                op.call(painter);
+                continue;
+            }
+            QPainter to(&layer_);
+            to.setRenderHints(painter.renderHints());
+            to.setTransform(on_layer);
+            op.call(to);
+            continue;
+        }
+        const int x0 = op.at_bounds.x() - area.x(), y0 = op.at_bounds.y() - area.y();
+        const uchar *const pixels = op.image.constBits();
+        const qsizetype line = op.image.bytesPerLine();
+        for (size_t k = shown[i].first; k < shown[i].second; ++k) {
+            const segment &g = segments[k];
+            blend_row(reinterpret_cast<quint32 *>(origin + g.row * stride) + g.left,
+                      reinterpret_cast<const quint32 *>(pixels + (g.row - y0) * line) + (g.left - x0),
+                      g.right - g.left);
+        }
+    }
+    plan_.clear();
+    if (target) return;
+
+    // The layer is made at device pixels: a world that maps straight onto them.
+    const QTransform world = painter.worldTransform();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setWorldTransform(device.inverted() * world);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(area.topLeft(), layer_, QRect(0, 0, width, height));
+    painter.setWorldTransform(world);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 const town_painter::tag_image &town_painter::tag_picture(const QString &text, const QColor &colour,
@@ -670,11 +913,15 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
         } else {
             // The player's ring lies between shadow and figure.
             draw_figure(painter, p, figure_key{nullptr, {}, false, {}, high, scale});
-            if (selected) draw_ring(painter, p);
+            if (selected)
+                draw_now_or_later(painter, QRectF(p - QPointF(22, 22), QSizeF(44, 44)),
+                                  [p](QPainter &to) { draw_ring(to, p); });
             if (s.sheet)
                 draw_figure(painter, p, figure_key{s.sheet, s.region, s.mirrored, pixels, 0, scale});
             else
-                stand_in(painter, p, identity, d, height);
+                draw_now_or_later(
+                    painter, QRectF(p.x() - height / 2, p.y() - height - 2, height, height + 4),
+                    [this, p, identity, d, height](QPainter &to) { stand_in(to, p, identity, d, height); });
         }
     } else {
         painter.setPen(Qt::NoPen);
@@ -699,11 +946,14 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
     }
 
     if (selected) {
-        const QPointF corners[3] = {
-            {p.x() - 4, p.y() - height - 13}, {p.x() + 4, p.y() - height - 13}, {p.x(), p.y() - height - 6}};
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(RING);
-        painter.drawPolygon(corners, 3);
+        draw_now_or_later(painter, QRectF(p.x() - 6, p.y() - height - 15, 12, 12), [p, height](QPainter &to) {
+            const QPointF corners[3] = {{p.x() - 4, p.y() - height - 13},
+                                        {p.x() + 4, p.y() - height - 13},
+                                        {p.x(), p.y() - height - 6}};
+            to.setPen(Qt::NoPen);
+            to.setBrush(RING);
+            to.drawPolygon(corners, 3);
+        });
     }
 }
 
@@ -729,9 +979,8 @@ void town_painter::tag(QPainter &painter, const QString &text, QPointF p, const 
     const double scale = pixel_scale(painter);
     if (scale > 0) {
         const tag_image &tag = tag_picture(text, colour, scale);
-        draw_unscaled(painter,
-                      QRectF(QPointF(p.x() - tag.width / 2, p.y() - 25), QSizeF(tag.image.size()) / scale),
-                      tag.image);
+        blit(painter, QRectF(QPointF(p.x() - tag.width / 2, p.y() - 25), QSizeF(tag.image.size()) / scale),
+             tag.image, {});
         return;
     }
     const double width = QFontMetricsF(tag_font_).horizontalAdvance(text) + 20;
@@ -793,6 +1042,7 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
     making_ns_ = 0;
+    stand_ins_ = 0;
     in_frame_ = true;
     // The first frame after start-up draws only what it shows; the chapter's other pictures follow.
     if (painted_) prefetch_chapter(content::chapter());
@@ -807,6 +1057,8 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
         draw_street(painter, town);
     painter.restore();
     in_frame_ = false;
+    // Bounded by what is on screen: room for a few frames' worth, as walkers step through their poses.
+    figures_.set_budget(std::clamp(4 * figures_.frame_bytes(), FIGURE_BYTES, MOST_FIGURE_BYTES));
     figures_.end_frame();
     tags_.end_frame();
 }
@@ -908,14 +1160,16 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
     prefetch_people(town);
 
     const QHash<int, QPointF> tags = tag_points(town);
-    for (const entry &e : people) {
+    // In a crowd the people are planned, then drawn with what nearer ones hide left out.
+    planning_ = hide_covered && peers.size() >= PLANNED_CROWD && pixel_scale(painter) > 0;
+    const auto draw_entry = [&](QPainter &painter, const entry &e) {
         const double h = town_v2::world_height(e.feet);
         const auto placed_tag = tags.constFind(e.who);
         const bool has_tag = placed_tag != tags.constEnd() || e.who == 6;
         const QPointF tag_point = placed_tag != tags.constEnd() ? *placed_tag : e.feet - QPointF(0, h + 12);
         if (e.who >= 100) {
             const peer_record &peer = peers[e.who - 100];
-            if (!avatar_ready(std::clamp(peer.avatar, 0, avatar_catalog::COUNT - 1))) continue;
+            if (!avatar_ready(std::clamp(peer.avatar, 0, avatar_catalog::COUNT - 1))) return;
             const auto m = town.peer_motion.constFind(peer.uid);
             const QPointF direction = m != town.peer_motion.constEnd() ? m->facing : QPointF(0, 1);
             const double phase = m != town.peer_motion.constEnd() ? m->phase : 0;
@@ -937,6 +1191,12 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
             }
             if (has_tag) tag(painter, QStringLiteral("BOT"), tag_point);
         }
+    };
+    for (const entry &e : people)
+        draw_entry(painter, e);
+    if (planning_) {
+        planning_ = false;
+        draw_plan(painter);
     }
 
     const bool english = town.language != QLatin1String("tr");

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
-#include "town/background_job.h"
 #include <QHash>
 #include <QImage>
 #include <QPointF>
@@ -17,8 +16,11 @@
 #include <QTransform>
 
 #include <array>
+#include <functional>
 #include <list>
+#include <memory>
 #include <utility>
+#include <vector>
 
 class QPainter;
 class town_v2;
@@ -50,6 +52,11 @@ class town_painter {
     QHash<int, QPointF> tag_points(const town_v2 &town) const;
     // The avatar standing and facing down, for the picker. A drawn stand-in when the sheet is missing.
     QImage avatar_portrait(int id) const;
+
+    // Crowds are drawn leaving out what nearer people hide; off, every figure is drawn whole.
+    bool hide_covered = true;
+    // Figures the last frame had no time to make, drawn from the nearest size made before.
+    int stand_ins() const { return stand_ins_; }
 
     static int direction_id(QPointF d);
     static QString environment_path(const QString &id);
@@ -84,14 +91,15 @@ class town_painter {
     // True when the sheet is decoded; otherwise starts decoding it in the background.
     bool avatar_ready(int id) const;
 
-    QHash<QString, QByteArray> environments_;                      // compressed, as read
-    mutable std::list<std::pair<QString, QImage>> decoded_;        // most recently drawn first
+    QHash<QString, QByteArray> environments_;               // compressed, as read
+    mutable std::list<std::pair<QString, QImage>> decoded_; // most recently drawn first
     // A background decoded off the frame, and scaled there too to the size backgrounds were last drawn at.
     struct prepared_background {
         QImage full;
         QImage scaled;
     };
-    mutable QHash<QString, background_job<prepared_background>> pending_environments_; // decoding in the background
+    mutable QHash<QString, background_job<prepared_background>>
+        pending_environments_; // decoding in the background
     mutable int prefetched_chapter_ = 0;
     mutable QStringList wanted_environments_;
     void prefetch_environment(const QString &id) const;
@@ -133,9 +141,18 @@ class town_painter {
         double scale;
         bool operator==(const figure_key &) const = default;
     };
+    // A row of a picture: the pixels that show anything, and the longest run that is wholly opaque
+    // (what it hides of anything drawn before it); right ends are exclusive.
+    struct row_span {
+        qint16 left = 0, right = 0;
+        qint16 solid_left = 0, solid_right = 0;
+    };
+    using row_spans = std::shared_ptr<const std::vector<row_span>>;
+    static row_spans spans_of(const QImage &image);
     struct figure_image {
         QImage image;
         QPointF foot; // where the foot point falls in the image, in device pixels
+        row_spans rows;
     };
     struct tag_key {
         QString text;
@@ -170,12 +187,33 @@ class town_painter {
     const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
     void clear_caches();
 
+    // A crowd's frame is planned before it is drawn: the pictures in drawing order, then, nearest
+    // first, what of each row nearer opaque pixels hide is left out. The frame shows what drawing
+    // everything would show (but for rounding), with far fewer pixels blended.
+    struct planned {
+        QImage image;                         // null: `call` instead
+        QRect at_bounds;                      // device pixels: the image's top left, or all a call may touch
+        row_spans rows;                       // null: every row spans the picture, none is opaque
+        std::function<void(QPainter &)> call; // drawn as it is, in town units: neither hidden nor hiding
+    };
+    std::vector<planned> plan_;
+    bool planning_ = false;
+    std::vector<quint64> covered_; // layer pixels already hidden, a bit each, row by row
+    QImage layer_;                 // the planned people, composed at device pixels
+    static constexpr int PLANNED_CROWD = 40;
+    // Draws a picture made at device resolution into a town rectangle, or plans it.
+    void blit(QPainter &painter, const QRectF &target, const QImage &image, const row_spans &rows);
+    // Runs a drawing in town units now, or plans it in its place; it stays within bounds.
+    void draw_now_or_later(QPainter &painter, const QRectF &bounds, std::function<void(QPainter &)> call);
+    void draw_plan(QPainter &painter);
+
     // Backgrounds scaled to the frame's pixels ("id@WxH"), most recently drawn first: leaving a venue
     // finds the street as it was.
     mutable std::list<std::pair<QString, QImage>> scaled_;
     static constexpr int SCALED_BACKGROUNDS = 3;
     mutable QSize background_pixels_; // the device size backgrounds were last drawn at
     static constexpr qint64 FIGURE_BYTES = 48ll << 20;
+    static constexpr qint64 MOST_FIGURE_BYTES = 256ll << 20;
     static constexpr qint64 TAG_BYTES = 16ll << 20;
     lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};
     lru_cache<tag_key, tag_image> tags_{TAG_BYTES};
@@ -184,5 +222,6 @@ class town_painter {
     static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
     qint64 making_ns_ = 0;  // spent making figures in this frame
     bool in_frame_ = false; // within paint(): only a whole frame has a budget
+    int stand_ins_ = 0;     // figures of the last frame drawn from a neighbouring size or pose
     bool painted_ = false;  // a first frame has been drawn since load()
 };

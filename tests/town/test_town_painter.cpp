@@ -265,18 +265,80 @@ class test_town_painter : public QObject {
         town.start();
         QList<peer_record> crowd;
         for (int i = 0; i < 40; ++i)
-            crowd << peer_record{i + 1, 800, 700.0 + (i % 3), false, 0, 0, 1, QStringLiteral("learner%1").arg(i)};
+            crowd << peer_record{
+                i + 1, 800, 700.0 + (i % 3), false, 0, 0, 1, QStringLiteral("learner%1").arg(i)};
         town.set_online_players(crowd);
         town.tick(0);
         const QHash<int, QPointF> points = painter.tag_points(town);
         QList<QRectF> boxes;
         for (auto it = points.cbegin(); it != points.cend(); ++it)
             if (it.key() >= 100)
-                boxes.append(painter.tag_box(crowd[it.key() - 100].username + QStringLiteral(" · İNSAN"), it.value()));
+                boxes.append(
+                    painter.tag_box(crowd[it.key() - 100].username + QStringLiteral(" · İNSAN"), it.value()));
         QVERIFY2(boxes.size() >= 2 && boxes.size() <= 6, qPrintable(QString::number(boxes.size())));
         for (int a = 0; a < boxes.size(); ++a)
             for (int b = a + 1; b < boxes.size(); ++b)
                 QVERIFY(!boxes[a].intersects(boxes[b]));
+    }
+
+    // A crowd is drawn leaving out what nearer people hide; what shows is what drawing every figure
+    // whole shows (but for rounding), stand-ins for missing sheets, the player's ring and tags included.
+    void a_crowd_looks_the_same_with_hidden_parts_left_out() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        town.player = {780, 640};
+        QList<peer_record> crowd;
+        for (int i = 0; i < 150; ++i)
+            crowd << peer_record{i + 1,
+                                 620.0 + (i * 37) % 330,
+                                 560.0 + (i * 53) % 160,
+                                 false,
+                                 0,
+                                 0,
+                                 (i % 9 == 0) ? 7 : QList<int>{0, 1, 4, 20, 31, 33}[i % 6],
+                                 QStringLiteral("p%1").arg(i)};
+        town.set_online_players(crowd);
+        town.tick(0);
+        // A clipped painter cannot be written past: the crowd goes through a layer of its own.
+        const auto frame = [&](bool hide, bool clipped) {
+            painter.hide_covered = hide;
+            // Until every figure is made and cached, whatever a frame's budget allows.
+            QImage image(1920, 1080, QImage::Format_RGB32);
+            for (int i = 0; i < 2 || (painter.stand_ins() > 0 && i < 500); ++i) {
+                image.fill(Qt::black);
+                QPainter p(&image);
+                if (clipped) p.setClipRect(QRect(0, 0, 1920, 1080));
+                p.scale(1.2, 1.2);
+                painter.paint(p, town);
+                p.end();
+                painter.finish_pictures();
+            }
+            return image;
+        };
+        const QImage whole = frame(false, false);
+        for (const bool clipped : {false, true}) {
+            const QImage planned = frame(true, clipped);
+            int differing = 0, worst = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb a = whole.pixel(x, y), b = planned.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    worst = std::max(worst, d);
+                    differing += d > 0;
+                }
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("clipped %1: %2 pixels differ, by up to %3")
+                                                .arg(clipped)
+                                                .arg(differing)
+                                                .arg(worst)));
+        }
+        const QImage planned = frame(true, false);
+        // The crowd is there at all: figures cover the ground between them.
+        QVERIFY(!close_to(planned.pixelColor(int(790 * 1.2), int(600 * 1.2)), BG_LEFT, 4) ||
+                !close_to(planned.pixelColor(int(700 * 1.2), int(620 * 1.2)), BG_LEFT, 4));
     }
 
     void mirrored_poses() {
