@@ -379,12 +379,12 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
     if (pair != pair_) return send(responder, refusal(QStringLiteral("unknown_pair")), origin);
     if (action == QLatin1String("presence")) return presence(bearer(request), body, std::move(responder), origin);
-    handle(
-        std::move(responder),
-        [action, body, token = bearer(request)](handlers &h) {
-            return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
-        },
-        origin);
+    storage_pool::work work = [action, body, token = bearer(request)](handlers &h) {
+        return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
+    };
+    if (action != QLatin1String("voice_exchange")) return handle(std::move(responder), std::move(work), origin);
+    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    pool_.post_voice(std::move(work), this, [r, origin](const QJsonObject &answer, bool) { send(*r, answer, origin); });
 }
 
 bool http_front::valid_web_origin(const QString &origin) {

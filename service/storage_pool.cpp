@@ -22,19 +22,25 @@ std::unique_ptr<storage_pool> storage_pool::start(const config &c, QString *erro
     const bool batches = workers == 1;
     const int readers = sqlite ? std::max(1, c.connections) : 0;
     pool->readers_ = readers > 0;
+    const int voice = sqlite ? VOICE_THREADS : 0;
+    pool->voice_lane_ = voice > 0;
     // SQLite's checkpoints run on a connection of their own, so no request waits for one.
-    const int threads = workers + readers + (sqlite ? 1 : 0);
+    const int threads = workers + readers + voice + (sqlite ? 1 : 0);
     std::vector<std::future<QString>> opened;
     for (int i = 0; i < threads; ++i) {
         auto promise = std::make_shared<std::promise<QString>>();
         opened.push_back(promise->get_future());
         const bool reader = i >= workers && i < workers + readers;
-        const bool checkpointer = sqlite && i == workers + readers;
-        pool->threads_.emplace_back([p = pool.get(), c, promise, checkpointer, reader, batches, sqlite] {
+        const bool relay = i >= workers + readers && i < workers + readers + voice;
+        const bool checkpointer = sqlite && i == workers + readers + voice;
+        pool->threads_.emplace_back([p = pool.get(), c, promise, checkpointer, reader, relay, batches, sqlite] {
             QString why;
             // Each thread opens its own connection: a Qt SQL connection belongs to the thread that made it.
             auto db = store::open(c.data_dir, c.url, &why, c.durability);
-            if (db && sqlite) db->set_auto_checkpoint(checkpointer);
+            if (db && sqlite) {
+                db->set_auto_checkpoint(checkpointer);
+                if (!checkpointer) db->write_turn = &p->write_turn_;
+            }
             if (!db) {
                 promise->set_value(why.isEmpty() ? QStringLiteral("cannot open the database") : why);
                 return;
@@ -48,6 +54,8 @@ std::unique_ptr<storage_pool> storage_pool::start(const config &c, QString *erro
             promise->set_value({});
             if (reader)
                 p->serve_reads(h);
+            else if (relay)
+                p->serve_voice(h);
             else
                 p->serve(*db, h, batches);
         });
@@ -71,6 +79,7 @@ storage_pool::~storage_pool() {
     }
     wake_.notify_all();
     reads_wake_.notify_all();
+    voice_wake_.notify_all();
     { std::lock_guard l(stop_lock_); }
     stop_wake_.notify_all();
     for (std::thread &t : threads_)
@@ -84,6 +93,31 @@ void storage_pool::post(work w, QObject *context, finished done, mode m) {
         (to_readers ? reads_ : jobs_).push_back({std::move(w), context, std::move(done), m});
     }
     (to_readers ? reads_wake_ : wake_).notify_one();
+}
+
+void storage_pool::post_voice(work w, QObject *context, finished done) {
+    if (!voice_lane_) return post(std::move(w), context, std::move(done));
+    {
+        std::lock_guard l(lock_);
+        voice_jobs_.push_back({std::move(w), context, std::move(done)});
+    }
+    voice_wake_.notify_one();
+}
+
+void storage_pool::serve_voice(handlers &h) {
+    for (;;) {
+        std::vector<job> taken;
+        {
+            std::unique_lock l(lock_);
+            voice_wake_.wait(l, [&] { return stopping_ || !voice_jobs_.empty(); });
+            if (stopping_ && voice_jobs_.empty()) return;
+            taken.push_back(std::move(voice_jobs_.front()));
+            voice_jobs_.pop_front();
+        }
+        // The relay's own transactions have committed by the time it answers.
+        std::vector<QJsonObject> answers{taken[0].w(h)};
+        deliver(taken, answers, true);
+    }
 }
 
 void storage_pool::serve(store &db, handlers &h, bool batches) {

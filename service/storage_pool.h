@@ -3,7 +3,8 @@
 // together in one batch; with several (PostgreSQL) each request is its own transaction and the
 // server merges the commits. Work that only reads runs beside all that: on SQLite's reader
 // connections (WAL lets them read while the writer commits), on PostgreSQL on any worker outside a
-// transaction.
+// transaction. On SQLite the voice relay also has threads and connections of its own: a voice frame
+// lives seconds, so an exchange commits by itself at once instead of waiting for a batch.
 #pragma once
 
 #include "service/course_book.h"
@@ -48,6 +49,9 @@ class storage_pool {
     };
     // Runs work on a worker; done runs later on context's thread, unless context is gone by then.
     void post(work w, QObject *context, finished done, mode m = mode::transaction);
+    // The same for the voice relay's exchanges, which commit one by one, not in the writer's batches.
+    void post_voice(work w, QObject *context, finished done);
+    static constexpr int VOICE_THREADS = 2;
 
   private:
     struct job {
@@ -59,6 +63,7 @@ class storage_pool {
     storage_pool() = default;
     void serve(store &db, handlers &h, bool batches);
     void serve_reads(handlers &h);
+    void serve_voice(handlers &h);
     void checkpoints(store &db);
     static void deliver(std::vector<job> &taken, std::vector<QJsonObject> &answers, bool committed);
 
@@ -68,6 +73,11 @@ class storage_pool {
     std::condition_variable reads_wake_;
     std::deque<job> reads_;
     bool readers_ = false;
+    std::deque<job> voice_jobs_;
+    std::condition_variable voice_wake_;
+    bool voice_lane_ = false;
+    // The writer's batches and the voice connections' transactions take turns on this.
+    std::mutex write_turn_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
     std::mutex stop_lock_;

@@ -294,6 +294,8 @@ bool store::transaction(const std::function<bool()> &body) {
         if (!ok) last_error_ = why;
         return ok && released;
     }
+    std::unique_lock<std::mutex> turn;
+    if (write_turn) turn = std::unique_lock(*write_turn);
     if (!begin()) return false;
     depth_ = 1;
     held_ = broken_ = false;
@@ -311,7 +313,12 @@ bool store::transaction(const std::function<bool()> &body) {
 
 bool store::begin_batch() {
     if (batch_) return true;
-    if (depth_ > 0 || !begin()) return false;
+    if (depth_ > 0) return false;
+    if (write_turn) write_turn->lock();
+    if (!begin()) {
+        if (write_turn) write_turn->unlock();
+        return false;
+    }
     batch_ = true;
     return true;
 }
@@ -319,11 +326,14 @@ bool store::begin_batch() {
 bool store::commit_batch() {
     if (!batch_) return true;
     batch_ = false;
-    if (exec(QStringLiteral("COMMIT"))) return true;
-    const QString why = last_error_;
-    exec(QStringLiteral("ROLLBACK"));
-    last_error_ = why;
-    return false;
+    bool ok = exec(QStringLiteral("COMMIT"));
+    if (!ok) {
+        const QString why = last_error_;
+        exec(QStringLiteral("ROLLBACK"));
+        last_error_ = why;
+    }
+    if (write_turn) write_turn->unlock();
+    return ok;
 }
 
 bool store::set_auto_checkpoint(bool on) {

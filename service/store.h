@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,9 @@ class store {
     bool begin_batch();
     bool commit_batch();
     bool in_batch() const { return batch_; }
+    // Connections of one process that share this lock take turns on it to write (transactions and
+    // batches), instead of SQLite making the one that comes second sleep and retry.
+    std::mutex *write_turn = nullptr;
     // Inside a transaction: serialises writers of one account across service processes.
     virtual bool lock_account(qint64 id) = 0;
     // Inside a transaction: serialises writers of one shared thing (a room) across service processes.
