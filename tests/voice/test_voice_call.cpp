@@ -1,6 +1,8 @@
 // The voice call: push-to-talk, modes, mute and focus on the frame clock; then two calls through
 // the real service on loopback, each fed its own tone, hearing each other.
 #include "online/account_client.h"
+#include "platform/android_bridge.h"
+#include "platform/platform.h"
 #include "tests/online/online_fixture.h"
 #include "voice/qt_voice_audio.h"
 #include "voice/voice_call.h"
@@ -121,6 +123,37 @@ class test_voice_call : public QObject {
         return QCoro::waitFor(l.client.request(action, body));
     }
 
+    // ada and bora signed in (bora through `other` when given), in room 1 with a voice channel.
+    void meet(const test_support::service_process *other = nullptr) {
+        channel_.clear();
+        a_ = std::make_unique<learner>();
+        b_ = std::make_unique<learner>();
+        int ids[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            learner &l = i ? *b_ : *a_;
+            const QString name = i ? "bora" : "ada";
+            QVERIFY(service_->add_user(name, PASSWORD));
+            point_at(l.client, i && other ? *other : *service_);
+            ids[i] = sign_in(l.client, name);
+            QVERIFY(ids[i] > 0);
+            QVERIFY(ask(l, "room_join", {{"room", 1}}).value("ok").toBool());
+            QVERIFY(ask(l, "presence", {{"x", 100}, {"y", 100}}).value("ok").toBool());
+        }
+        const QJsonObject asked = ask(*a_, "social_request", {{"target", ids[1]}, {"kind", "voice"}});
+        QVERIFY(ask(*b_, "social_reply",
+                    {{"id", QString::number(asked.value("id").toInteger())}, {"accept", true}})
+                    .value("ok")
+                    .toBool());
+        channel_ = ask(*a_, "presence", {{"x", 100}, {"y", 100}})
+                       .value("channels")
+                       .toArray()
+                       .at(0)
+                       .toObject()
+                       .value("id")
+                       .toString();
+        QVERIFY(!channel_.isEmpty());
+    }
+
   private slots:
     void push_to_talk_by_touch_key_and_button() {
         offline o;
@@ -207,34 +240,73 @@ class test_voice_call : public QObject {
         QCOMPARE(o.call.voice_mode(), 2); // the mode stays the learner's
     }
 
+    void android_microphone_permission() {
+        // Acts as Android for this test only, however it ends.
+        struct as_android {
+            platform::host before = platform::current();
+            as_android() {
+                platform::host h = before;
+                h.kind = platform::kind::android;
+                platform::set_current(h);
+            }
+            ~as_android() { platform::set_current(before); }
+        } on_android;
+        auto java = std::make_shared<fake_android_bridge>();
+        QStringList sent;
+        QStringList failures;
+        qt_voice_audio audio;
+        audio.devices = false;
+        voice_call call(
+            [&](QString action, QJsonObject body) -> QCoro::Task<QJsonObject> {
+                sent.append(action + " " + body.value("channel").toString());
+                co_return QJsonObject{{"ok", true}};
+            },
+            [] { return qint64(1); }, &audio);
+        call.android = java;
+        QObject::connect(&call, &voice_call::failed, &call, [&](const QString &m) { failures.append(m); });
+        const auto tone = voice_input::parse("tone:440@16000");
+
+        // Not granted: asked for, the channel ended, no device opened, and the learner told why.
+        call.start_voice("c1", false, tone);
+        QCOMPARE(java->permission_requests, QStringList{voice_call::RECORD_AUDIO});
+        QCOMPARE(sent, QStringList{"channel_end c1"});
+        QCOMPARE(failures, QStringList{voice_call::NO_PERMISSION});
+        QCOMPARE(call.voice_channel, QString());
+        QVERIFY(!call.audio_open && !audio.microphone_running() && !audio.speaker_open());
+        // No exchange follows for the ended channel.
+        for (int i = 0; i < 10; ++i)
+            call.tick(0.05, true);
+        QCOMPARE(sent.size(), 1);
+
+        // A call from presence in a testing run never asks: it opens nothing.
+        call.start_voice("c2", true);
+        QCOMPARE(java->permission_requests.size(), 1);
+        call.stop_voice();
+
+        // The learner answers later and sends a new request: the next channel opens the devices.
+        java->granted.append(voice_call::RECORD_AUDIO);
+        call.start_voice("c3", false, tone);
+        QCOMPARE(java->permission_requests.size(), 1);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(call.voice_channel, QString("c3"));
+        QVERIFY(call.audio_open && audio.microphone_running() && audio.speaker_open());
+        for (int i = 0; i < 5; ++i)
+            call.tick(0.05, true);
+        QCOMPARE(sent.last(), QString("voice_exchange c3"));
+
+        // Taken back in the system's settings: the next call asks again.
+        call.stop_voice();
+        java->granted.clear();
+        call.start_voice("c4", false, tone);
+        QCOMPARE(java->permission_requests.size(), 2);
+        QCOMPARE(sent.last(), QString("channel_end c4"));
+        QVERIFY(!call.audio_open);
+    }
+
     void two_learners_through_the_service() {
         service_ = std::make_unique<test_support::service_process>();
         QVERIFY2(service_->running(), qPrintable(service_->error()));
-        a_ = std::make_unique<learner>();
-        b_ = std::make_unique<learner>();
-        int ids[2] = {};
-        for (int i = 0; i < 2; ++i) {
-            learner &l = i ? *b_ : *a_;
-            const QString name = i ? "bora" : "ada";
-            QVERIFY(service_->add_user(name, PASSWORD));
-            point_at(l.client, *service_);
-            ids[i] = sign_in(l.client, name);
-            QVERIFY(ids[i] > 0);
-            QVERIFY(ask(l, "room_join", {{"room", 1}}).value("ok").toBool());
-            QVERIFY(ask(l, "presence", {{"x", 100}, {"y", 100}}).value("ok").toBool());
-        }
-        const QJsonObject asked = ask(*a_, "social_request", {{"target", ids[1]}, {"kind", "voice"}});
-        QVERIFY(ask(*b_, "social_reply",
-                    {{"id", QString::number(asked.value("id").toInteger())}, {"accept", true}})
-                    .value("ok")
-                    .toBool());
-        channel_ = ask(*a_, "presence", {{"x", 100}, {"y", 100}})
-                       .value("channels")
-                       .toArray()
-                       .at(0)
-                       .toObject()
-                       .value("id")
-                       .toString();
+        meet();
         QVERIFY(!channel_.isEmpty());
 
         // ada's microphone gives 440 Hz at 48 kHz, bora's 1 kHz at 44.1 kHz.
@@ -327,6 +399,38 @@ class test_voice_call : public QObject {
         QCOMPARE(a_->call.voice_channel, QString());
         QCOMPARE(a_->failures, QStringList{voice_call::STOPPED});
         QVERIFY(!a_->call.audio_open);
+        b_.reset();
+        a_.reset();
+        service_.reset();
+    }
+
+    void two_service_processes_relay_to_each_other() {
+        // The relay answers from its own connections; a second process on the same storage sees
+        // what the first one stored, and the floor is one for both.
+        service_ = std::make_unique<test_support::service_process>();
+        QVERIFY2(service_->running(), qPrintable(service_->error()));
+        test_support::service_process::options o;
+        o.data_dir = service_->data_dir();
+        test_support::service_process second(o);
+        QVERIFY2(second.running(), qPrintable(second.error()));
+        meet(&second);
+        QVERIFY(!channel_.isEmpty());
+        const auto ada = voice_input::parse("tone:440@48000");
+        const auto bora = voice_input::parse("tone:1000@16000");
+        QVERIFY(ada && bora);
+        a_->call.start_voice(channel_, false, ada);
+        b_->call.start_voice(channel_, false, bora);
+        a_->call.v_key(true, false);
+        play(20000, [&] { return b_->heard.size() > 8000 && b_->call.remote_hold_time > 0; });
+        QVERIFY(correlation(b_->heard, filtered(*ada)) > 0.95);
+        // bora, held off while ada talks, is not relayed by either process.
+        b_->call.v_key(true, false);
+        exchanges(5);
+        QVERIFY2(a_->heard.empty(), qPrintable(QString::number(a_->heard.size())));
+        a_->call.v_key(false, false);
+        play(20000, [&] { return a_->heard.size() > 4000; });
+        QVERIFY(correlation(a_->heard, filtered(*bora)) > 0.95);
+        QVERIFY(a_->failures.isEmpty() && b_->failures.isEmpty());
         b_.reset();
         a_.reset();
         service_.reset();
