@@ -136,6 +136,8 @@ void qt_voice_audio::close_speaker() {
     sink_ = nullptr;
     sink_io_ = nullptr;
     null_queued_ = 0;
+    null_samples_.clear();
+    null_carry_ = 0;
     speaker_queue_.clear();
     tail_waiting_ = false;
 }
@@ -159,8 +161,24 @@ void qt_voice_audio::push_speaker(std::span<const float> samples) {
     }
     null_queued_ += double(samples.size());
     if (played_.size() < keep_played)
-        played_.insert(played_.end(), samples.begin(),
-                       samples.begin() + qsizetype(std::min(samples.size(), keep_played - played_.size())));
+        null_samples_.insert(null_samples_.end(), samples.begin(), samples.end());
+}
+
+void qt_voice_audio::play_null(double dt) {
+    null_queued_ = std::max(0.0, null_queued_ - dt * voice_frame::RATE);
+    if (played_.size() >= keep_played) return;
+    null_carry_ += dt * voice_frame::RATE;
+    const auto n = std::min(size_t(null_carry_), keep_played - played_.size());
+    null_carry_ -= double(size_t(null_carry_));
+    const float gain = float(std::pow(10.0, volume_db_ / 20.0));
+    for (size_t i = 0; i < n; ++i) {
+        float v = 0; // an empty queue plays silence
+        if (!null_samples_.empty()) {
+            v = null_samples_.front() * gain;
+            null_samples_.pop_front();
+        }
+        played_.push_back(v);
+    }
 }
 
 void qt_voice_audio::feed_speaker() {
@@ -191,7 +209,7 @@ void qt_voice_audio::set_speaker_volume_db(double db) {
 }
 
 void qt_voice_audio::tick(double dt) {
-    if (speaker_open_ && !sink_) null_queued_ = std::max(0.0, null_queued_ - dt * voice_frame::RATE);
+    if (speaker_open_ && !sink_) play_null(dt);
     if (sink_) feed_speaker();
     if (input_) {
         // The replacement input arrives at its rate on the frame clock.

@@ -28,7 +28,8 @@ class qt_voice_audio : public voice_audio {
 
     // Never open a device (tests): no microphone without a replacement input, the null speaker.
     bool devices = true;
-    // The null speaker keeps what it played, for diagnostics (at most this many samples).
+    // The null speaker keeps what it played on the frame clock, silence and volume included, for
+    // diagnostics (at most this many samples).
     size_t keep_played = 0;
     const std::vector<float> &played() const { return played_; }
 
@@ -66,9 +67,12 @@ class qt_voice_audio : public voice_audio {
     QAudioSink *sink_ = nullptr;
     QIODevice *sink_io_ = nullptr;
     double null_queued_ = 0;
+    std::deque<float> null_samples_; // what the null speaker has still to play, when it keeps it
+    double null_carry_ = 0;
     std::deque<float> speaker_queue_; // scaled by the volume as it goes to the device
     void feed_speaker();
     bool tail_waiting_ = false; // real samples went to the device since the last silence
+    void play_null(double dt);
     double volume_db_ = 0;
     std::vector<float> played_;
 };

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 std::optional<voice_input> voice_input::tone(double hz, double rate, double level, double seconds) {
@@ -72,6 +74,34 @@ std::optional<voice_input> voice_input::wav(const QString &path, QString *error)
         at = body + size + (size & 1);
     }
     return fail(QStringLiteral("no data chunk"));
+}
+
+bool write_wav(const QString &path, const std::vector<float> &mono, int rate, QString *error) {
+    const auto bytes = quint32(mono.size() * 2);
+    QByteArray out(44 + qsizetype(bytes), Qt::Uninitialized);
+    char *p = out.data();
+    auto put16 = [&](qsizetype at, quint16 v) { qToLittleEndian(v, p + at); };
+    auto put32 = [&](qsizetype at, quint32 v) { qToLittleEndian(v, p + at); };
+    std::memcpy(p, "RIFF", 4);
+    put32(4, 36 + bytes);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1); // PCM
+    put16(22, 1);
+    put32(24, quint32(rate));
+    put32(28, quint32(rate) * 2);
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(p + 36, "data", 4);
+    put32(40, bytes);
+    for (size_t i = 0; i < mono.size(); ++i)
+        qToLittleEndian(qint16(std::lround(std::clamp(mono[i], -1.0f, 1.0f) * 32767.0f)), p + 44 + 2 * i);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size()) {
+        if (error) *error = path + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    return true;
 }
 
 std::optional<voice_input> voice_input::parse(const QString &setting, QString *error) {

@@ -20,3 +20,6 @@ struct voice_input {
     static std::optional<voice_input> tone(double hz, double rate, double level = 0.3, double seconds = 1.0);
     static std::optional<voice_input> wav(const QString &path, QString *error = nullptr);
 };
+
+// Writes mono samples in [-1, 1] as a 16-bit PCM WAV file, which wav() reads back.
+bool write_wav(const QString &path, const std::vector<float> &mono, int rate, QString *error = nullptr);

@@ -97,6 +97,20 @@ class test_voice_audio : public QObject {
         }
     }
 
+    void what_was_played_reads_back() {
+        const QString path = dir_.filePath("played.wav");
+        QVERIFY(write_wav(path, {0.5f, -0.5f, 1.5f, -1.5f, 0.0f}, 8000));
+        const auto in = voice_input::wav(path);
+        QVERIFY(in);
+        QCOMPARE(in->rate, 8000.0);
+        QCOMPARE(int(in->frames.size()), 5);
+        QCOMPARE(in->frames[0].left, 16384.0f / 32768);
+        QCOMPARE(in->frames[1].right, -16384.0f / 32768);
+        QCOMPARE(in->frames[2].left, 32767.0f / 32768); // clipped, never wrapped
+        QCOMPARE(in->frames[3].left, -32767.0f / 32768);
+        QVERIFY(!write_wav(dir_.filePath("no/such/folder.wav"), {0.0f}, 8000));
+    }
+
     void capture_on_the_frame_clock() {
         qt_voice_audio audio;
         audio.devices = false;
@@ -123,7 +137,7 @@ class test_voice_audio : public QObject {
     void null_speaker_plays_out() {
         qt_voice_audio audio;
         audio.devices = false;
-        audio.keep_played = 3000;
+        audio.keep_played = 6000;
         QCOMPARE(audio.speaker_room(), 0); // closed
         audio.open_speaker();
         QVERIFY(!audio.speaker_on_device());
@@ -132,9 +146,19 @@ class test_voice_audio : public QObject {
         audio.push_speaker(frame);
         audio.push_speaker(frame);
         QCOMPARE(audio.speaker_room(), 0);
-        audio.tick(0.15);
-        QCOMPARE(audio.speaker_room(), 1200);
-        QCOMPARE(audio.played().size(), size_t(3000));
+        audio.tick(0.125);
+        QCOMPARE(audio.speaker_room(), 1000);
+        // What it played, on the frame clock: the frames at the volume of the moment, then silence.
+        QCOMPARE(audio.played().size(), size_t(1000));
+        QCOMPARE(audio.played().back(), 0.25f);
+        audio.set_speaker_volume_db(-20);
+        audio.tick(0.5);
+        QCOMPARE(audio.played().size(), size_t(5000));
+        QCOMPARE(audio.played()[1000], 0.025f);
+        QCOMPARE(audio.played()[4799], 0.025f);
+        QCOMPARE(audio.played()[4800], 0.0f);
+        audio.tick(0.5);
+        QCOMPARE(audio.played().size(), size_t(6000)); // no more than it was asked to keep
         audio.close_speaker();
         audio.push_speaker(frame);
         QCOMPARE(audio.speaker_room(), 0);
