@@ -4,6 +4,7 @@
 #include "activities/audio_output.h"
 #include "app/main_v2.h"
 #include "app/main_voice.h"
+#include "app/stage.h"
 #include "online/request_notifications.h"
 #include "online/social_client.h"
 #include "platform/platform.h"
@@ -33,7 +34,8 @@ main_social::main_social(main_v2 &root, account_client *account, town_v2 *town, 
     : QObject(&root), root_(root) {
     client = new social_client(account, town, this);
     client->testing = qa_mode;
-    new main_voice(*client, qa_mode, platform::current().arguments, this);
+    // The root's own command line: each root of a test may be given its own replacement input.
+    voice = new main_voice(*client, root.view(), qa_mode, root.host().arguments, this);
     centre = new request_notifications(this);
     centre->sound_enabled = !qa_mode;
     chime_ = std::make_unique<output_chime>(root.sound_output);

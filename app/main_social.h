@@ -15,6 +15,7 @@ class notification_bell;
 class account_client;
 class chime_player;
 class main_v2;
+class main_voice;
 class request_notifications;
 class social_client;
 class town_v2;
@@ -28,6 +29,7 @@ class main_social : public QObject {
 
     social_client *client = nullptr;
     request_notifications *centre = nullptr;
+    main_voice *voice = nullptr;
 
     // Between the account client and the town: voice upkeep and the presence poll, then the chime.
     void tick(double dt);

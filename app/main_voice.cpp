@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTouchEvent>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -23,8 +24,9 @@ bool is_v(const QKeyEvent *e) {
 }
 } // namespace
 
-main_voice::main_voice(social_client &client, bool qa_mode, const QStringList &arguments, QObject *parent)
-    : QObject(parent), client_(&client) {
+main_voice::main_voice(social_client &client, QWidget *view, bool qa_mode, const QStringList &arguments,
+                       QObject *parent)
+    : QObject(parent), client_(&client), view_(view) {
     voice_call &call = client.voice;
     call.set_audio(&audio);
     if (platform::current().kind == platform::kind::android) call.android = platform::current().android;
@@ -34,6 +36,8 @@ main_voice::main_voice(social_client &client, bool qa_mode, const QStringList &a
                qobject_cast<QPlainTextEdit *>(w);
     };
     if (qa_mode) {
+        audio.devices = false;
+        audio.keep_played = QA_PLAYED;
         for (const QString &a : arguments) {
             if (!a.startsWith(QA_VOICE_INPUT)) continue;
             QString error;
@@ -50,6 +54,18 @@ main_voice::main_voice(social_client &client, bool qa_mode, const QStringList &a
     });
 }
 
+bool main_voice::save_played(const QString &path, QString *error) const {
+    return write_wav(path, audio.played(), voice_frame::RATE, error);
+}
+
+bool main_voice::heard_since(size_t from) const {
+    const std::vector<float> &played = audio.played();
+    constexpr size_t block = voice_frame::RATE / 100;
+    for (size_t at = from; at + block <= played.size(); at += block)
+        if (voice_frame::rms(std::span(played).subspan(at, block)) >= voice_frame::LOUD_RMS) return true;
+    return false;
+}
+
 main_voice::~main_voice() {
     qApp->removeEventFilter(this);
     if (client_) client_->voice.set_audio(nullptr);
@@ -58,6 +74,7 @@ main_voice::~main_voice() {
 bool main_voice::eventFilter(QObject *watched, QEvent *event) {
     // Input reaches the window first and then each widget it passes; the window's copy is the one.
     if (!watched->isWindowType() || !client_) return false;
+    if (view_ && view_->window()->windowHandle() != watched) return false;
     voice_call &call = client_->voice;
     switch (event->type()) {
     case QEvent::KeyPress:

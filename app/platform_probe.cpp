@@ -3,10 +3,13 @@
 
 #include "online/account_client.h"
 
+#include "app/main_social.h"
 #include "app/main_v2.h"
+#include "app/main_voice.h"
 #include "app/stage.h"
 #include "kelvano_config.h"
 #include "platform/durable_file.h"
+#include "platform/key_position.h"
 #include "platform/resource_tree.h"
 #include "town/town_v2.h"
 #include "ui/wrap_button.h"
@@ -31,6 +34,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -51,6 +55,12 @@ std::optional<double> number(const QString &text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// Only a plain file name: the folder is the QA folder.
+bool plain_name(const QString &name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.startsWith(QLatin1Char('.'));
 }
 
 } // namespace
@@ -150,6 +160,27 @@ bool platform_probe::run(const step &s) {
         held_key_ = words[0];
         waiting_ = words[1].toDouble();
         return false;
+    } else if (s.verb == QLatin1String("press") || s.verb == QLatin1String("release")) {
+        if (!press_key_in_place(s.argument, s.verb == QLatin1String("press")))
+            fail(s, QStringLiteral("no such key"));
+    } else if (s.verb == QLatin1String("save_voice")) {
+        QString name = s.argument;
+        if (!name.endsWith(QLatin1String(".wav"))) name += QStringLiteral(".wav");
+        QString error;
+        if (!plain_name(name))
+            fail(s, QStringLiteral("a recording's name is a plain file name"));
+        else if (!host_.social || !host_.social->voice)
+            fail(s, QStringLiteral("there is no voice call in this run (not online)"));
+        else if (!host_.social->voice->save_played(QDir(out_dir_).absoluteFilePath(name), &error))
+            fail(s, QStringLiteral("the recording could not be written: ") + error);
+    } else if (s.verb == QLatin1String("wait_heard")) {
+        if (!host_.social || !host_.social->voice) {
+            fail(s, QStringLiteral("there is no voice call in this run (not online)"));
+            return true;
+        }
+        const main_voice *voice = host_.social->voice;
+        const size_t from = voice->audio.played().size();
+        return wait_until(s, s.argument.toDouble(), [voice, from] { return voice->heard_since(from); });
     } else if (s.verb == QLatin1String("tab_to")) {
         int presses = 0;
         while (!focused_text().contains(s.argument) && presses < probe_script::MAX_TABS) {
@@ -170,9 +201,7 @@ bool platform_probe::run(const step &s) {
     } else if (s.verb == QLatin1String("screenshot")) {
         QString name = s.argument;
         if (!name.endsWith(QLatin1String(".png"))) name += QStringLiteral(".png");
-        // Only a plain file name: the folder is the QA folder.
-        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-            name.startsWith(QLatin1Char('.')))
+        if (!plain_name(name))
             fail(s, QStringLiteral("a screenshot name is a plain file name"));
         else if (!host_.view() || !host_.view()->grab().save(QDir(out_dir_).absoluteFilePath(name)))
             fail(s, QStringLiteral("the screenshot could not be written"));
@@ -333,6 +362,27 @@ void platform_probe::press_key(const QString &name, bool down, bool up) {
         QKeyEvent release(QEvent::KeyRelease, key, combination.keyboardModifiers(), text);
         QApplication::sendEvent(view, &release);
     }
+}
+
+bool platform_probe::press_key_in_place(const QString &name, bool down) {
+    stage *view = host_.view();
+    const QKeySequence sequence = QKeySequence::fromString(name);
+    if (!view || sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown) return false;
+    const QKeyCombination combination = sequence[0];
+    const QString text = name.size() == 1 ? name.toLower() : QString();
+    QString place;
+    if (name.size() == 1 && name.at(0).isLetter()) place = QStringLiteral("Key") + name.toUpper();
+    if (name.size() == 1 && name.at(0).isDigit()) place = QStringLiteral("Digit") + name;
+    const quint32 scan = key_position::to_scan(place, QGuiApplication::platformName());
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, combination.key(),
+                    combination.keyboardModifiers(), scan, 0, 0, text);
+    // Through the window, as the platform delivers a key: the voice call's input hook sees it there.
+    QWindow *window = view->window()->windowHandle();
+    if (window)
+        QApplication::sendEvent(window, &event);
+    else
+        QApplication::sendEvent(view, &event);
+    return true;
 }
 
 void platform_probe::type_text(const QString &text) {

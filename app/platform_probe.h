@@ -7,6 +7,10 @@
 //   click_walker N       left click on street walker N (4 or 5) where it is now
 //   key NAME             press and release a key ("Escape", "E", "Return", "2", ...)
 //   hold NAME SECONDS    hold a key down for a while
+//   press NAME           put a key down and keep it there, by its place on the keyboard where the
+//                        platform tells places, through the window as the platform delivers keys
+//                        (what the voice call's V sees); the script goes on
+//   release NAME         let that key go again
 //   tab_to TEXT          press Tab until the control in focus shows or is named TEXT (a key step:
 //                        the learner's own way through a panel without a mouse)
 //   type TEXT            type text into whatever has the keyboard focus
@@ -25,6 +29,9 @@
 //   click_named NAME     left click on the visible widget of that object name (the bell has no text)
 //   focus NAME           give the keyboard focus to the visible widget of that object name
 //   set_value NAME N     set the visible number picker or slider of that object name to N
+//   wait_heard SECONDS   wait until the voice call's speaker plays the other side's voice (from now on)
+//   save_voice NAME      save what the voice call's speaker played so far as NAME (a .wav under the
+//                        QA folder, 8000 samples per second, silences included)
 //   quit                 end the script here
 // expect_profile reads the file the game saves to now (the account's own once signed in).
 #pragma once
@@ -82,6 +89,9 @@ class platform_probe : public QObject {
 
     void click(QPointF canvas_point);
     void press_key(const QString &name, bool down, bool up);
+    // One key down or up through the window, with the scan code of its place where the platform
+    // tells places; false for a name that is no key.
+    bool press_key_in_place(const QString &name, bool down);
     void type_text(const QString &text);
     // The caption, text or accessible name of the control that has the keyboard focus.
     QString focused_text() const;

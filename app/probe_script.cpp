@@ -16,7 +16,8 @@ const QStringList VERBS = {
     QStringLiteral("click_walker"),   QStringLiteral("sign_in"),    QStringLiteral("wait_signed_in"),
     QStringLiteral("wait_synced"),    QStringLiteral("wait_text"),  QStringLiteral("wait_peer"),
     QStringLiteral("click_peer"),     QStringLiteral("focus"),      QStringLiteral("set_value"),
-    QStringLiteral("click_named"),    QStringLiteral("tab_to")};
+    QStringLiteral("click_named"),    QStringLiteral("tab_to"),     QStringLiteral("press"),
+    QStringLiteral("release"),        QStringLiteral("save_voice"), QStringLiteral("wait_heard")};
 
 // "1.5" and "2" as numbers; nothing for anything else, infinities and NaN included.
 std::optional<double> number(const QString &text) {
@@ -51,7 +52,7 @@ QList<step> parse(const QString &script, QStringList *errors) {
                  !number(s.argument))
             problem = QStringLiteral("%1 needs a number").arg(s.verb);
         else if ((s.verb == QLatin1String("wait") || s.verb == QLatin1String("wait_signed_in") ||
-                  s.verb == QLatin1String("wait_synced")) &&
+                  s.verb == QLatin1String("wait_synced") || s.verb == QLatin1String("wait_heard")) &&
                  !seconds(s.argument))
             problem = QStringLiteral("%1 needs 0 to %2 seconds").arg(s.verb).arg(MAX_SECONDS);
         else if ((s.verb == QLatin1String("wait_text") || s.verb == QLatin1String("wait_peer")) &&

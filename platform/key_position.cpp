@@ -19,18 +19,36 @@ constexpr position POSITIONS[] = {
     {"Digit2", 11, 0x03, 3}, {"Digit3", 12, 0x04, 4}, {"KeyV", 55, 0x2f, 47}, // push-to-talk
 };
 
+enum class scheme { none, xkb, windows, linux_input };
+
+scheme scheme_of(const QString &platform_name) {
+    if (platform_name == QLatin1String("xcb") || platform_name.startsWith(QLatin1String("wayland")))
+        return scheme::xkb;
+    if (platform_name == QLatin1String("windows")) return scheme::windows;
+    if (platform_name == QLatin1String("android")) return scheme::linux_input;
+    return scheme::none;
+}
+
+quint32 scan_of(const position &p, scheme s) {
+    return s == scheme::xkb ? p.xkb : s == scheme::windows ? p.windows : p.linux_input;
+}
+
 } // namespace
+
+quint32 to_scan(const QString &code, const QString &platform_name) {
+    const scheme s = scheme_of(platform_name);
+    if (s == scheme::none) return 0;
+    for (const position &p : POSITIONS)
+        if (code == QLatin1String(p.code)) return scan_of(p, s);
+    return 0;
+}
 
 QString from_scan(quint32 scan, const QString &platform_name) {
     if (scan == 0) return {};
-    const bool xkb =
-        platform_name == QLatin1String("xcb") || platform_name.startsWith(QLatin1String("wayland"));
-    const bool windows = platform_name == QLatin1String("windows");
-    const bool android = platform_name == QLatin1String("android");
-    if (!xkb && !windows && !android) return {};
+    const scheme s = scheme_of(platform_name);
+    if (s == scheme::none) return {};
     for (const position &p : POSITIONS) {
-        const quint32 wanted = xkb ? p.xkb : windows ? p.windows : p.linux_input;
-        if (wanted == scan) return QString::fromLatin1(p.code);
+        if (scan_of(p, s) == scan) return QString::fromLatin1(p.code);
     }
     // A position, but none the game reads: the key's meaning must not stand in for it.
     return QStringLiteral("Other");

@@ -25,6 +25,9 @@ inline constexpr const char *ANDROID_BY_CHARACTER = "scanCodeFor";
 // or by a Linux input code ("android"); "Other" for a position the game does not read, "" when the
 // platform gives no positions (then a key's meaning stands in).
 QString from_scan(quint32 scan, const QString &platform_name);
+// The other way: the native scan code of a position the game reads on that platform; 0 where the
+// platform gives no positions or the game reads no such position.
+quint32 to_scan(const QString &code, const QString &platform_name);
 // The position of the key event being delivered now; "" when the platform does not say. text is
 // what the event typed (QKeyEvent::text), which on Android names the event among those recorded.
 QString current(quint32 native_scan_code, const QString &platform_name, const platform::host &host,

@@ -34,6 +34,10 @@ class test_qa_driver : public QObject {
         QTest::addRow("game, learner not in town") << true << "click_peer mert\nquit" << false << "no such learner";
         QTest::addRow("game, widget not there") << true << "click_named nothing\nquit" << false
                                                 << "no visible widget";
+        QTest::addRow("game, no such key to press") << true << "press NoSuchKey\nquit" << false << "no such key";
+        QTest::addRow("game, recording outside the QA folder")
+            << true << "save_voice ../heard\nquit" << false << "plain file name";
+        QTest::addRow("game, nobody heard") << true << "wait_heard 0\nquit" << false << "(wait_heard 0)";
         QTest::addRow("module missing, script for the game")
             << false << "age 30\nexpect_text Welcome\nquit" << false << "module is missing";
         QTest::addRow("module missing, script for its screen")

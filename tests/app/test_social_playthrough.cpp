@@ -15,6 +15,7 @@
 #include "platform/resource_tree.h"
 #include "tests/support/service_process.h"
 #include "town/town_v2.h"
+#include "voice/voice_input.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QThread>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 using test_support::service_process;
 
@@ -43,13 +45,13 @@ const QString BUILD = QStringLiteral(KELVANO_BUILD_DIR);
 // One run of the built game in a save folder of its own.
 class client {
   public:
-    explicit client(const QString &service) {
+    explicit client(const QString &service, const QStringList &arguments = {}) {
         platform::host host;
         host.kind = platform::kind::development;
         host.resource_root = BUILD + QStringLiteral("/res");
         host.executable_dir = BUILD;
         host.user_data_dir = user.path();
-        host.arguments = {QStringLiteral("--qa-dir=") + save.path()};
+        host.arguments = QStringList{QStringLiteral("--qa-dir=") + save.path()} + arguments;
         view.resize(1600, 900);
         root = new main_v2(host, &view);
         root->sound_output = audio_output::mode::null_sink;
@@ -236,6 +238,37 @@ void keep(const client &c, const QString &name) {
     QFile::copy(c.save.filePath(name), QDir(keep).filePath(name));
 }
 
+// What a QA run's voice call played, at 8000 per second.
+std::vector<float> recording(const client &c, const QString &name) {
+    const auto in = voice_input::wav(c.save.filePath(name));
+    std::vector<float> out;
+    if (in)
+        for (const voice_pair &p : in->frames)
+            out.push_back(p.left);
+    return out;
+}
+
+// The loud 10-ms stretches of a recording, joined.
+std::vector<float> loud_part(const std::vector<float> &samples) {
+    std::vector<float> out;
+    for (size_t at = 0; at + 80 <= samples.size(); at += 80)
+        if (voice_frame::rms(std::span(samples).subspan(at, 80)) > 0.02)
+            out.insert(out.end(), samples.begin() + qsizetype(at), samples.begin() + qsizetype(at + 80));
+    return out;
+}
+
+// The power of one frequency in a signal at 8000 per second, per sample (Goertzel).
+double power_at(const std::vector<float> &samples, double hz) {
+    const double w = 2 * std::numbers::pi * hz / voice_frame::RATE, k = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (float x : samples) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return samples.empty() ? 0 : (s1 * s1 + s2 * s2 - k * s1 * s2) / double(samples.size() * samples.size());
+}
+
 } // namespace
 
 class test_social_playthrough : public QObject {
@@ -396,6 +429,72 @@ class test_social_playthrough : public QObject {
             {&ayla}, [&] { return ayla.social().friends.isEmpty(); }, 10));
         // Each message is still there once.
         QCOMPARE(db.count("SELECT COUNT(*) FROM messages"), 2);
+    }
+
+    void two_learners_talk_in_turn() {
+        service_process service;
+        QVERIFY2(service.running(), qPrintable(service.error()));
+        QVERIFY(service.add_user(QStringLiteral("ece"), PASSWORD));
+        QVERIFY(service.add_user(QStringLiteral("umut"), PASSWORD));
+        // Each microphone is replaced by a tone of its own.
+        client ece(service.base(), {QStringLiteral("--qa-voice-input=tone:440@48000")});
+        client umut(service.base(), {QStringLiteral("--qa-voice-input=tone:1000@44100")});
+        QStringList failures =
+            enter_lobby({{&ece, QStringLiteral("ece")}, {&umut, QStringLiteral("umut")}}, 30, 3);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        const QString enter =
+            QStringLiteral("wait_text 20 Continue · Enter neighbourhood\n"
+                           "click_text Continue · Enter neighbourhood\n"
+                           "wait_text 20 Connected. Click a player to send a chat request.\n");
+        failures =
+            play({{&ece, enter + "wait_peer 30 umut\n"
+                                 "click_peer umut\n"
+                                 "wait_text 30 Add friend\n"
+                                 "click_text Add friend\n"
+                                 "wait_text 30 ✓ You are friends\n"
+                                 "click_text Request voice chat\n"
+                                 "wait_text 30 ● Voice chat active\n"},
+                  {&umut, enter + "wait_text 30 You have a new request. Open the bell above to respond.\n"
+                                  "click_named notification_bell\n"
+                                  "wait_text 10 ece: friend request\n"
+                                  "click_text Accept\n"
+                                  "wait_text 30 ece: voice chat request\n"
+                                  "click_text Accept\n"
+                                  "wait_text 30 ● Voice chat active\n"}});
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+
+        // Push-to-talk: Ece holds V; Umut, holding V while she talks, is held off and only listens;
+        // once she lets go the floor is his.
+        failures = play({{&ece, QStringLiteral("press V\n"
+                                               "wait_text 5 Microphone on\n"
+                                               "wait 3\n"
+                                               "release V\n"
+                                               "wait_heard 20\n"
+                                               "wait 1.5\n"
+                                               "save_voice ece-heard\n")},
+                         {&umut, QStringLiteral("wait_heard 20\n"
+                                                "press V\n"
+                                                "wait 1\n"
+                                                "expect_text Neighbourhood 1 · 2 players · Listening\n"
+                                                "wait_text 20 Neighbourhood 1 · 2 players · Microphone on\n"
+                                                "wait 2\n"
+                                                "release V\n"
+                                                "tick 10\n"
+                                                "screenshot voice-call.png\n"
+                                                "save_voice umut-heard\n")}},
+                        60);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        keep(umut, QStringLiteral("voice-call.png"));
+
+        // Each heard the other's tone, for about as long as the other had the floor, never their own.
+        const std::vector<float> at_umut = loud_part(recording(umut, "umut-heard.wav"));
+        const std::vector<float> at_ece = loud_part(recording(ece, "ece-heard.wav"));
+        QVERIFY2(at_umut.size() > 8000 * 2.5 && at_umut.size() < 8000 * 3.6,
+                 qPrintable(QString::number(at_umut.size())));
+        QVERIFY2(at_ece.size() > 8000 * 1.0, qPrintable(QString::number(at_ece.size())));
+        QVERIFY(power_at(at_umut, 440) > 100 * power_at(at_umut, 1000));
+        QVERIFY(power_at(at_ece, 1000) > 100 * power_at(at_ece, 440));
+        QVERIFY(ece.social().voice.voice_errors == 0 && umut.social().voice.voice_errors == 0);
     }
 
     void young_and_adult_learners_never_share_a_room() {

@@ -170,6 +170,9 @@ class test_platform : public QObject {
             host.android = java;
         }
         QCOMPARE(key_position::current(scan, platform, host), code);
+        // The QA driver presses a key by its position: the code read back is the position pressed.
+        if (host.kind == platform::kind::desktop && !code.isEmpty() && code != QLatin1String("Other"))
+            QCOMPARE(key_position::to_scan(code, platform), scan);
     }
 
     void zip_is_deterministic() {
