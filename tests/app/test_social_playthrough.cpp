@@ -467,6 +467,7 @@ class test_social_playthrough : public QObject {
         // once she lets go the floor is his.
         failures = play({{&ece, QStringLiteral("press V\n"
                                                "wait_text 5 Microphone on\n"
+                                               "screenshot voice-talking.png\n"
                                                "wait 3\n"
                                                "release V\n"
                                                "wait_heard 20\n"
@@ -484,6 +485,7 @@ class test_social_playthrough : public QObject {
                                                 "save_voice umut-heard\n")}},
                         60);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        keep(ece, QStringLiteral("voice-talking.png"));
         keep(umut, QStringLiteral("voice-call.png"));
 
         // Each heard the other's tone, for about as long as the other had the floor, never their own.
