@@ -1,1 +1,0 @@
-// Only here to carry the tests' precompiled header.
