@@ -7,6 +7,7 @@
 //   moment a burst reaches the capture buffer to the moment the listener's speaker plays it.
 // relay: N pairs of learners (2N clients) each exchanging every 0.2 s, one side of a pair talking
 //   at a time (0.2-s frames), turns swapping every 2 s; latency of every exchange.
+#include "bench/service_bench.h"
 #include "online/account_client.h"
 #include "service/handlers.h"
 #include "service/secrets.h"
@@ -177,15 +178,10 @@ class relay_client : public QObject {
     }
     void read() {
         buffer_ += socket_.readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0) return;
-        const QByteArray head = buffer_.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qsizetype length =
-            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer_.size() < end + 4 + length) return;
+        const std::optional<QJsonObject> whole = bench::whole_answer(buffer_);
+        if (!whole) return;
         const double ms = double(sent_.nsecsElapsed()) / 1e6;
-        const QJsonObject answer = QJsonDocument::fromJson(buffer_.mid(end + 4, length)).object();
+        const QJsonObject &answer = *whole;
         buffer_.clear();
         busy_ = false;
         if (!answer.value("ok").toBool()) ++tally_.failures;

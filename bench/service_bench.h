@@ -17,10 +17,24 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
 namespace bench {
+
+// One whole HTTP answer at the start of what a connection has read: its JSON body, or nothing
+// while the answer is still coming in.
+inline std::optional<QJsonObject> whole_answer(const QByteArray &buffer) {
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return std::nullopt;
+    const QByteArray head = buffer.left(end).toLower();
+    const qsizetype at = head.indexOf("content-length:");
+    const qsizetype length =
+        at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+    if (buffer.size() < end + 4 + length) return std::nullopt;
+    return QJsonDocument::fromJson(buffer.mid(end + 4, length)).object();
+}
 
 struct tally {
     QMutex lock;
@@ -102,18 +116,12 @@ class wire_client : public QObject {
   private:
     void read() {
         buffer_ += socket_.readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0) return;
-        const QByteArray head = buffer_.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qsizetype length =
-            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer_.size() < end + 4 + length) return;
+        const std::optional<QJsonObject> answer = whole_answer(buffer_);
+        if (!answer) return;
         const double ms = double(clock_.nsecsElapsed()) / 1e6;
-        const QJsonObject answer = QJsonDocument::fromJson(buffer_.mid(end + 4, length)).object();
         buffer_.clear();
         busy_ = false;
-        done(answer, ms);
+        done(*answer, ms);
     }
     void dropped() {
         if (busy_) {
