@@ -14,8 +14,40 @@
 #include <QTimer>
 #include <memory>
 
-class http_peer : public QObject {
-    Q_OBJECT
+// Listens on a free loopback port and hands each connection's readable bytes to read().
+class loopback_listener : public QObject {
+  public:
+    loopback_listener() {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    quint16 port() const { return server_.serverPort(); }
+
+    // The end of the first whole message in buffer (headers and a Content-Length body), or -1
+    // while it is not in yet.
+    static qsizetype message_end(const QByteArray &buffer) {
+        const qsizetype head = buffer.indexOf("\r\n\r\n");
+        if (head < 0) return -1;
+        qsizetype length = 0;
+        for (const QByteArray &line : buffer.left(head).split('\n'))
+            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        return buffer.size() >= head + 4 + length ? head + 4 + length : -1;
+    }
+
+  protected:
+    virtual void read(QTcpSocket *s) = 0;
+
+  private:
+    QTcpServer server_;
+};
+
+class http_peer : public loopback_listener {
   public:
     enum class act {
         answer,  // write the bytes and close
@@ -39,18 +71,6 @@ class http_peer : public QObject {
     QList<step> script;
     QList<seen_request> seen;
 
-    http_peer() {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-    quint16 port() const { return server_.serverPort(); }
-
     static QByteArray http(int status, const QByteArray &body, const QByteArray &type = "application/json",
                            const QByteArray &extra = {}) {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
@@ -65,7 +85,7 @@ class http_peer : public QObject {
     }
 
   private:
-    void read(QTcpSocket *s) {
+    void read(QTcpSocket *s) override {
         QByteArray &buffer = buffers_[s];
         buffer += s->readAll();
         const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -121,6 +141,5 @@ class http_peer : public QObject {
         }
     }
 
-    QTcpServer server_;
     QMap<QTcpSocket *, QByteArray> buffers_;
 };

@@ -2,8 +2,10 @@
 // client's pending files, and a read-only look at what the service stored.
 #pragma once
 
+#include "content/module_manager.h"
 #include "online/account_client.h"
 #include "tests/support/service_process.h"
+#include "tests/support/test_support.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -20,6 +22,27 @@
 namespace online_test {
 
 inline const QString PASSWORD = QStringLiteral("long enough secret");
+
+// The service on the test course's pack.
+inline test_support::service_process::options fixture_service() {
+    test_support::service_process::options o;
+    o.pack = test_support::fixture_pack();
+    return o;
+}
+
+// A game folder with the test course mounted (the clients read its chapter files) and the service
+// beside it; empty when both stand, otherwise why not.
+inline QString start_course_and_service(std::unique_ptr<test_support::sandbox> &game,
+                                        std::unique_ptr<test_support::service_process> &service,
+                                        test_support::service_process::options o = fixture_service()) {
+    game = std::make_unique<test_support::sandbox>();
+    game->install_fixture_catalog();
+    game->install_native_pack();
+    game->start();
+    if (!module_manager::mount()) return QStringLiteral("the test course does not mount");
+    service = std::make_unique<test_support::service_process>(std::move(o));
+    return service->running() ? QString() : service->error();
+}
 
 inline void point_at(account_client &client, const test_support::service_process &service) {
     client.enabled = true;

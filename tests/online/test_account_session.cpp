@@ -1,6 +1,5 @@
 // The account session and the progress event queue against the real service on loopback:
 // sign-in, the drain and its order, the pending file, and the faults the game must ride out.
-#include "content/module_manager.h"
 #include "tests/online/http_peer.h"
 #include "tests/online/online_fixture.h"
 #include "tests/support/test_support.h"
@@ -21,12 +20,6 @@ QJsonObject word(const QString &w, bool right = true) {
 }
 QJsonObject answer(const QString &question, const QString &text = QStringLiteral("Elma istiyorum.")) {
     return {{"question", question}, {"answer", text}};
-}
-
-service_process::options fixture_service() {
-    service_process::options o;
-    o.pack = test_support::fixture_pack();
-    return o;
 }
 
 } // namespace
@@ -54,13 +47,8 @@ class test_account_session : public QObject {
   private slots:
     void initTestCase() {
         // The client reads the course's chapter files to hold back events the service cannot take yet.
-        game = std::make_unique<test_support::sandbox>();
-        game->install_fixture_catalog();
-        game->install_native_pack();
-        game->start();
-        QVERIFY(module_manager::mount());
-        service = std::make_unique<service_process>(fixture_service());
-        QVERIFY2(service->running(), qPrintable(service->error()));
+        const QString error = start_course_and_service(game, service);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     void init() {
         save = std::make_unique<QTemporaryDir>();

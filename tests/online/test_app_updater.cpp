@@ -82,9 +82,8 @@ struct java_side {
 // The real service over HTTPS with `apk` published as version 7 by its own command.
 struct published_service {
     test_support::service_process service{[] {
-        test_support::service_process::options o;
+        test_support::service_process::options o = online_test::fixture_service();
         o.tls = true;
-        o.pack = test_support::fixture_pack();
         return o;
     }()};
     QString host = u"localhost:%1"_s.arg(service.port());

@@ -1,7 +1,6 @@
 // A thousand progress events queued by the client while the service is killed and restarted at
 // random moments (seeded): every one is counted exactly once, in order, and the pending file ends
 // empty.
-#include "content/module_manager.h"
 #include "tests/online/online_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -17,16 +16,11 @@ class test_event_chaos : public QObject {
 
   private slots:
     void thousand_events_through_restarts() {
-        test_support::sandbox game;
-        game.install_fixture_catalog();
-        game.install_native_pack();
-        game.start();
-        QVERIFY(module_manager::mount());
-
-        service_process::options o;
-        o.pack = test_support::fixture_pack();
-        service_process service(o);
-        QVERIFY2(service.running(), qPrintable(service.error()));
+        std::unique_ptr<test_support::sandbox> game;
+        std::unique_ptr<service_process> running;
+        const QString error = start_course_and_service(game, running);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        service_process &service = *running;
         QVERIFY(service.add_user("steady", PASSWORD));
         // The pending file is rewritten and flushed to disk a few thousand times here; in memory
         // where the machine has such a folder, so the test times the client, not the disk.

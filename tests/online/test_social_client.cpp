@@ -1,8 +1,8 @@
 // The social client against the real service on loopback: two (or three) learners join a room,
 // see each other, send requests, talk in a text channel, block and leave; a service that goes away
 // mid-chat; a flood of sends.
-#include "content/module_manager.h"
 #include "online/social_client.h"
+#include "tests/online/http_peer.h"
 #include "tests/online/online_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -50,32 +50,14 @@ QList<qint64> ids_of(const QList<text_message> &messages) {
 
 // Stands between a client and the service and, when asked, loses the service's answer to the next
 // text sent: the service has stored the message, the client hears nothing and tries again.
-class lossy_relay : public QObject {
+class lossy_relay : public loopback_listener {
   public:
-    explicit lossy_relay(quint16 service_port) : service_port_(service_port) {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    explicit lossy_relay(quint16 service_port) : service_port_(service_port) {}
     int lose_texts = 0; // answers to sends (requests with a nonce) still to lose
     int lost = 0;
 
   private:
-    // The whole message in buffer (headers and a Content-Length body), or -1 while it is not in yet.
-    static qsizetype message_end(const QByteArray &buffer) {
-        const qsizetype head = buffer.indexOf("\r\n\r\n");
-        if (head < 0) return -1;
-        qsizetype length = 0;
-        for (const QByteArray &line : buffer.left(head).split('\n'))
-            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
-        return buffer.size() >= head + 4 + length ? head + 4 + length : -1;
-    }
-    void read(QTcpSocket *s) {
+    void read(QTcpSocket *s) override {
         QByteArray &buffer = buffers_[s];
         buffer += s->readAll();
         const qsizetype end = message_end(buffer);
@@ -102,7 +84,6 @@ class lossy_relay : public QObject {
     }
 
     quint16 service_port_;
-    QTcpServer server_;
     QHash<QTcpSocket *, QByteArray> buffers_;
 };
 
@@ -171,15 +152,8 @@ class test_social_client : public QObject {
 
   private slots:
     void initTestCase() {
-        game = std::make_unique<test_support::sandbox>();
-        game->install_fixture_catalog();
-        game->install_native_pack();
-        game->start();
-        QVERIFY(module_manager::mount());
-        service_process::options o;
-        o.pack = test_support::fixture_pack();
-        service = std::make_unique<service_process>(o);
-        QVERIFY2(service->running(), qPrintable(service->error()));
+        const QString error = start_course_and_service(game, service);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     void init() {
         if (!service->running()) QVERIFY(service->restart(true));

@@ -1,6 +1,5 @@
 // The social client's voice through the real service: a voice channel that presence lists starts
 // the call with its audio (testing off), each learner hears the other, and ending it stops both.
-#include "content/module_manager.h"
 #include "online/social_client.h"
 #include "tests/online/online_fixture.h"
 #include "tests/support/test_support.h"
@@ -62,15 +61,8 @@ class test_social_voice : public QObject {
 
   private slots:
     void initTestCase() {
-        game_ = std::make_unique<test_support::sandbox>();
-        game_->install_fixture_catalog();
-        game_->install_native_pack();
-        game_->start();
-        QVERIFY(module_manager::mount());
-        service_process::options o;
-        o.pack = test_support::fixture_pack();
-        service_ = std::make_unique<service_process>(o);
-        QVERIFY2(service_->running(), qPrintable(service_->error()));
+        const QString error = start_course_and_service(game_, service_);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void presence_starts_and_ends_the_call() {
