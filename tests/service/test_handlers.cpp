@@ -1,10 +1,6 @@
 // The service's actions called directly, on SQLite in a temporary folder and the fixture course.
 #include "progress/profile.h"
-#include "service/course_book.h"
-#include "service/handlers.h"
-#include "service/secrets.h"
-#include "service/store.h"
-#include "tests/support/test_support.h"
+#include "tests/service/handler_test.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -12,31 +8,18 @@
 
 using namespace service;
 
-class test_handlers : public QObject {
+class test_handlers : public handler_test {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<course_book> course_;
-    std::unique_ptr<store> db_;
-    std::unique_ptr<handlers> h_;
     qint64 now_ = 1800000000;
     qint64 alice_ = 0, bob_ = 0;
     int next_event_ = 0;
 
-    QTemporaryDir template_;
     // Every case starts from the same two accounts; hashing their passwords once keeps the cases quick.
     void reset(settings s = {}) {
-        h_.reset();
-        db_.reset();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
-        QVERIFY(QFile::copy(template_.filePath("kelvano.sqlite"), dir_.filePath("kelvano.sqlite")));
+        reset_store(s, [this] { return now_; });
         QString error;
-        db_ = store::open(dir_.path(), {}, &error);
-        QVERIFY2(db_, qPrintable(error));
         QCOMPARE(db_->migrate(&error), 3);
-        h_ = std::make_unique<handlers>(*db_, *course_, s);
-        h_->clock = [this] { return now_; };
         alice_ = 1;
         bob_ = 2;
     }
@@ -53,12 +36,10 @@ class test_handlers : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(secrets::init());
         QString error;
-        course_ = course_book::load(test_support::fixture_pack(), &error);
-        QVERIFY2(course_, qPrintable(error));
+        auto db = open_template(&error);
+        QVERIFY2(db, qPrintable(error));
         QCOMPARE(course_->pair(), QStringLiteral("en-tr"));
-        auto db = store::open(template_.path(), {}, &error);
         QCOMPARE(db->migrate(&error), 3);
         QCOMPARE(handlers::make_account(*db, "alice", "alice-password", now_).value("user").toObject().value("id").toInt(), 1);
         QCOMPARE(handlers::make_account(*db, "bob", "bob-password", now_).value("user").toObject().value("id").toInt(), 2);

@@ -1,9 +1,5 @@
 // Rooms, presence, requests, channels and text called directly, on SQLite in a temporary folder.
-#include "service/course_book.h"
-#include "service/handlers.h"
-#include "service/secrets.h"
-#include "service/store.h"
-#include "tests/support/test_support.h"
+#include "tests/service/handler_test.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -16,27 +12,14 @@ namespace {
 enum : qint64 { alice = 1, bob, cem, deniz, teo, nobody_joined };
 } // namespace
 
-class test_social : public QObject {
+class test_social : public handler_test {
     Q_OBJECT
 
-    QTemporaryDir template_, dir_;
-    std::unique_ptr<course_book> course_;
-    std::unique_ptr<store> db_;
-    std::unique_ptr<handlers> h_;
     qint64 now_ = 1800000000; // 2027-01-15
     int nonce_ = 0;
 
     void reset(settings s = {}) {
-        h_.reset();
-        db_.reset();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
-        QVERIFY(QFile::copy(template_.filePath("kelvano.sqlite"), dir_.filePath("kelvano.sqlite")));
-        QString error;
-        db_ = store::open(dir_.path(), {}, &error);
-        QVERIFY2(db_, qPrintable(error));
-        h_ = std::make_unique<handlers>(*db_, *course_, s);
-        h_->clock = [this] { return now_; };
+        reset_store(s, [this] { return now_; });
     }
     QJsonObject call(const QString &action, qint64 who, const QJsonObject &body = {}) { return h_->course(action, who, body); }
     QJsonObject join(qint64 who, int room = 1, bool youth = false, int chapter = 1) {
@@ -74,11 +57,8 @@ class test_social : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(secrets::init());
         QString error;
-        course_ = course_book::load(test_support::fixture_pack(), &error);
-        QVERIFY2(course_, qPrintable(error));
-        auto db = store::open(template_.path(), {}, &error);
+        auto db = open_template(&error);
         QVERIFY2(db && db->migrate(&error) >= 2, qPrintable(error));
         // Two adults, two young learners, an adult teacher and an adult who never joins.
         const QList<std::pair<const char *, const char *>> people = {{"alice", "1990-01-01"}, {"bob", "1991-02-02"},

@@ -1,10 +1,6 @@
 // The voice relay called directly, on SQLite in a temporary folder: frames both ways in order,
 // after, seq, the floor, the ten-second window, ending and refusals.
-#include "service/course_book.h"
-#include "service/handlers.h"
-#include "service/secrets.h"
-#include "service/store.h"
-#include "tests/support/test_support.h"
+#include "tests/service/handler_test.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,13 +25,9 @@ const QString LOUD = frame(2400, 3000); // 0.3 s at RMS 0.09
 const QString QUIET = frame(1600, 100); // 0.2 s at RMS 0.003
 } // namespace
 
-class test_voice_relay : public QObject {
+class test_voice_relay : public handler_test {
     Q_OBJECT
 
-    QTemporaryDir template_, dir_;
-    std::unique_ptr<course_book> course_;
-    std::unique_ptr<store> db_;
-    std::unique_ptr<handlers> h_;
     qint64 now_ms_ = 1800000000000;
     QString channel_;
     QHash<qint64, qint64> seq_;
@@ -63,11 +55,8 @@ class test_voice_relay : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(secrets::init());
         QString error;
-        course_ = course_book::load(test_support::fixture_pack(), &error);
-        QVERIFY2(course_, qPrintable(error));
-        auto db = store::open(template_.path(), {}, &error);
+        auto db = open_template(&error);
         QVERIFY2(db && db->migrate(&error) >= 3, qPrintable(error));
         for (const char *name : {"alice", "bob", "cem"}) {
             const qint64 id = handlers::make_account(*db, name, "a-password", now_ms_ / 1000)
@@ -80,16 +69,7 @@ class test_voice_relay : public QObject {
     }
     // alice and bob in room 1 with a voice channel that bob accepted; cem in the room too.
     void init() {
-        h_.reset();
-        db_.reset();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
-        QVERIFY(QFile::copy(template_.filePath("kelvano.sqlite"), dir_.filePath("kelvano.sqlite")));
-        QString error;
-        db_ = store::open(dir_.path(), {}, &error);
-        QVERIFY2(db_, qPrintable(error));
-        h_ = std::make_unique<handlers>(*db_, *course_);
-        h_->clock = [this] { return now_ms_ / 1000; };
+        reset_store({}, [this] { return now_ms_ / 1000; });
         h_->clock_ms = [this] { return now_ms_; };
         seq_.clear();
         for (qint64 who : {alice, bob, cem}) {
