@@ -3,6 +3,7 @@
 #include "service/android_release.h"
 
 #include "service/secrets.h"
+#include "service/voice_trace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -370,6 +371,7 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
 }
 
 void http_front::course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    const qint64 entered = voice_trace::on() ? voice_trace::now_ns() : 0;
     if (answered_preflight(request, responder)) return;
     const QByteArray origin = allowed_origin(request);
     QJsonObject body;
@@ -384,7 +386,24 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     };
     if (action != QLatin1String("voice_exchange")) return handle(std::move(responder), std::move(work), origin);
     auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-    pool_.post_voice(std::move(work), this, [r, origin](const QJsonObject &answer, bool) { send(*r, answer, origin); });
+    std::shared_ptr<voice_trace::record> trace;
+    if (entered) {
+        trace = std::make_shared<voice_trace::record>();
+        trace->at[voice_trace::routed] = entered;
+        work = [work = std::move(work), trace](handlers &h) {
+            trace->at[voice_trace::picked] = voice_trace::now_ns();
+            voice_trace::current() = trace.get();
+            QJsonObject answer = work(h);
+            voice_trace::current() = nullptr;
+            return answer;
+        };
+    }
+    pool_.post_voice(std::move(work), this, [r, origin, trace](const QJsonObject &answer, bool) {
+        send(*r, answer, origin);
+        if (!trace) return;
+        trace->at[voice_trace::sent] = voice_trace::now_ns();
+        voice_trace::finish(*trace);
+    });
 }
 
 bool http_front::valid_web_origin(const QString &origin) {

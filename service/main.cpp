@@ -15,6 +15,7 @@
 #include "service/storage_pool.h"
 #include "service/store.h"
 #include "service/tls.h"
+#include "service/voice_trace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -195,6 +196,7 @@ int serve(const options &o) {
     c.rules.room_capacity = o.room_capacity;
     auto pool = service::storage_pool::start(c, &error);
     if (!pool) return fail(error);
+    service::voice_trace::on(); // a trace file that cannot be written is told at start, not at the first call
     service::http_front::set_web_origins(o.web_origins);
     service::http_threads front;
     const quint16 bound = front.start(*pool, course->pair(), address, port, tls, o.http_threads, o.data, &error);

@@ -3,6 +3,7 @@
 #include "progress/birth_date.h"
 #include "service/fields.h"
 #include "service/handlers.h"
+#include "service/voice_trace.h"
 #include "voice/voice_frame.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
         f.has(QStringLiteral("turn_taking")) ? f.flag(QStringLiteral("turn_taking")) : true;
     if (f.problem) return *f.problem;
     if (seq < 1) return refusal(QStringLiteral("invalid_field"), QStringLiteral("seq"));
+    if (voice_trace::record *t = voice_trace::current()) {
+        t->account = account;
+        t->seq = seq;
+    }
 
     // RFC 4648 with padding, nothing else: a frame is whole 16-bit samples, at most 0.3 s of them.
     QByteArray frame;
@@ -67,6 +72,7 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
     };
     if (!may_meet(person(8), person(10)) || c.at(12).toLongLong() != 0)
         return refusal(QStringLiteral("channel_closed"));
+    voice_trace::mark(voice_trace::checked);
 
     // seq counts a side's exchanges on the channel; 1 starts the count again (a new call on the
     // same channel). The same seq again is a retry whose audio is already decided.
@@ -84,6 +90,7 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
         const qint64 length_ms = qint64(samples.size()) * 1000 / voice_frame::RATE;
         bool ended = false;
         const bool ok = db_.transaction([&] {
+            voice_trace::mark(voice_trace::turn);
             // Read again under the row's lock: the other side may be storing at the same moment.
             const auto locked = db_.query(
                 QStringLiteral("UPDATE channels SET last_frame = last_frame WHERE id = ? AND closed_at = 0"
@@ -117,6 +124,7 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
                     seq_column + QStringLiteral(" = ? WHERE id = ?"),
                 {frame_id, owner, floor_end, seq, channel});
         });
+        voice_trace::mark(voice_trace::committed);
         if (!ok) return refusal(QStringLiteral("storage"));
         if (ended) return refusal(QStringLiteral("channel_closed"));
     }
@@ -155,6 +163,7 @@ QJsonObject handlers::voice_exchange(qint64 account, const QJsonObject &body) {
         answer.insert(QStringLiteral("turn_owner"), 0);
         answer.insert(QStringLiteral("turn_remaining"), 0.0);
     }
+    voice_trace::mark(voice_trace::answered);
     return answer;
 }
 
