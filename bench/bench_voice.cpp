@@ -1,17 +1,22 @@
 // Voice: the filter's speed, the delay a call adds from mouth to ear, and the relay's latency under
 // many simultaneous calls, all on loopback.
-//   bench_voice [--seconds N] [--pairs N] [--only encode|delay|relay]
+//   bench_voice [--seconds N] [--pairs N] [--only encode|delay|relay] [--storage sqlite|postgresql]
+//               [--together]
 // encode: 0.3-s pieces of 48 kHz stereo capture encoded one after another on one thread, as the
 //   exchange does; how many times faster than real time.
 // delay: two calls through the service, the talker's input a tone burst every 1.2 s; from the
 //   moment a burst reaches the capture buffer to the moment the listener's speaker plays it.
 // relay: N pairs of learners (2N clients) each exchanging every 0.2 s, one side of a pair talking
-//   at a time (0.2-s frames), turns swapping every 2 s; latency of every exchange.
+//   at a time (0.2-s frames), turns swapping every 2 s; latency of every exchange, and where the
+//   slowest of them spent their time (the service's stamps of each stage, KELVANO_VOICE_TRACE).
+//   The clients' exchanges are spread over the period as a population of games would be; with
+//   --together every client sends at the same moment, the worst burst the service can meet.
 #include "bench/service_bench.h"
 #include "online/account_client.h"
 #include "service/handlers.h"
 #include "service/secrets.h"
 #include "service/store.h"
+#include "tests/support/postgres_cluster.h"
 #include "tests/support/service_process.h"
 #include "voice/qt_voice_audio.h"
 #include "voice/voice_call.h"
@@ -19,6 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -31,6 +38,7 @@
 #include <cstdio>
 #include <numbers>
 #include <random>
+#include <time.h>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -78,9 +86,10 @@ void bench_encode(double audio_seconds) {
 
 // Accounts voice0 … voiceN-1 with one shared password hash and a token each, and a voice channel
 // for every pair (2k, 2k+1): set up in the store before the service starts.
-bool prepare(const QString &data, int pairs, QStringList *tokens, QStringList *channels) {
+bool prepare(const QString &data, const QString &url, int pairs, QStringList *tokens, QStringList *channels,
+             std::vector<qint64> *ids) {
     QString error;
-    auto db = service::store::open(data, {}, &error);
+    auto db = service::store::open(data, url, &error);
     if (!db || db->migrate(&error) < 0) return std::fprintf(stderr, "store: %s\n", qPrintable(error)), false;
     if (!service::handlers::make_account(*db, QStringLiteral("voice0"), PASSWORD, 0).value("ok").toBool())
         return false;
@@ -106,6 +115,7 @@ bool prepare(const QString &data, int pairs, QStringList *tokens, QStringList *c
                     {service::secrets::token_digest(token), id, now, now + 86400}))
                 return false;
             tokens->append(token);
+            ids->push_back(id);
             if (i % 2 == 1) {
                 const QString channel = service::secrets::new_id();
                 if (!db->exec(
@@ -120,9 +130,22 @@ bool prepare(const QString &data, int pairs, QStringList *tokens, QStringList *c
     });
 }
 
+qint64 monotonic_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One measured exchange as its client saw it, on the clock the service stamps its stages with.
+struct sent_exchange {
+    int client;
+    qint64 seq, sent_ns, heard_ns;
+};
+
 struct tally {
     QMutex lock;
     std::vector<double> ms;
+    std::vector<sent_exchange> exchanges;
     std::atomic<int> failures{0};
     std::atomic<qint64> frames_heard{0};
     std::atomic<bool> measuring{false};
@@ -131,14 +154,18 @@ struct tally {
 // One side of a pair: a kept-alive connection, one exchange every 0.2 s.
 class relay_client : public QObject {
   public:
-    relay_client(int n, quint16 port, QByteArray token, QString channel, tally &t)
+    // first_ms: when the first exchange goes, from now.
+    relay_client(int n, quint16 port, QByteArray token, QString channel, tally &t, int first_ms)
         : n_(n), port_(port), token_(std::move(token)), channel_(std::move(channel)), tally_(t) {
         QObject::connect(&socket_, &QTcpSocket::readyRead, this, [this] { read(); });
         QObject::connect(&socket_, &QTcpSocket::connected, this,
                          [this] { socket_.write(std::exchange(pending_, {})); });
+        // Precise: a coarse timer of 0.2 s snaps to the same few moments of each second in every
+        // client, and 2N requests arriving at once are a load no population of games makes.
+        timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(200);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { exchange(); });
-        QTimer::singleShot(int(QRandomGenerator::global()->bounded(200)), this, [this] {
+        QTimer::singleShot(first_ms, Qt::PreciseTimer, this, [this] {
             clock_.start();
             timer_.start();
         });
@@ -169,6 +196,7 @@ class relay_client : public QObject {
             token_ + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         buffer_.clear();
         sent_.start();
+        sent_ns_ = monotonic_ns();
         if (socket_.state() == QAbstractSocket::UnconnectedState) {
             pending_ = req;
             socket_.connectToHost(QStringLiteral("127.0.0.1"), port_);
@@ -181,6 +209,7 @@ class relay_client : public QObject {
         const std::optional<QJsonObject> whole = bench::whole_answer(buffer_);
         if (!whole) return;
         const double ms = double(sent_.nsecsElapsed()) / 1e6;
+        const qint64 heard_ns = monotonic_ns();
         const QJsonObject &answer = *whole;
         buffer_.clear();
         busy_ = false;
@@ -192,6 +221,7 @@ class relay_client : public QObject {
         if (tally_.measuring) {
             QMutexLocker l(&tally_.lock);
             tally_.ms.push_back(ms);
+            tally_.exchanges.push_back({n_, seq_, sent_ns_, heard_ns});
         }
     }
 
@@ -204,22 +234,86 @@ class relay_client : public QObject {
     QTimer timer_;
     QElapsedTimer clock_, sent_;
     QByteArray buffer_, pending_;
-    qint64 seq_ = 0, after_ = 0;
+    qint64 seq_ = 0, after_ = 0, sent_ns_ = 0;
     bool busy_ = false;
 };
 
-void bench_relay(int pairs, int seconds) {
+// The service's stamps (account seq routed picked checked turn committed answered sent), joined
+// with the clients' own: each stage's share of the median exchange and of the slowest 1%.
+void print_stages(const QString &trace_file, const std::vector<qint64> &ids, const tally &t, double p99) {
+    QFile f(trace_file);
+    if (!f.open(QIODevice::ReadOnly)) return void(std::printf("  (no stage stamps)\n"));
+    QHash<QPair<qint64, qint64>, std::vector<qint64>> stamps;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> v = line.split(' ');
+        if (v.size() != 9) continue;
+        std::vector<qint64> at;
+        for (int i = 2; i < 9; ++i)
+            at.push_back(v[i].toLongLong());
+        stamps.insert({v[0].toLongLong(), v[1].toLongLong()}, at);
+    }
+    const char *names[] = {"to the HTTP thread",
+                           "waiting for a relay or worker thread",
+                           "token and channel read",
+                           "waiting for the write turn",
+                           "frame stored and committed",
+                           "sweep, read back, answer",
+                           "back to the HTTP thread, written",
+                           "to the client"};
+    constexpr int N = 8;
+    std::vector<double> all[N], slow[N];
+    int joined = 0;
+    for (const sent_exchange &e : t.exchanges) {
+        const auto it = stamps.constFind({ids[size_t(e.client)], e.seq});
+        if (it == stamps.constEnd()) continue;
+        ++joined;
+        const std::vector<qint64> &s = *it; // routed picked checked turn committed answered sent
+        const bool stored = s[3] != 0;
+        const double ms[N] = {double(s[0] - e.sent_ns) / 1e6,
+                              double(s[1] - s[0]) / 1e6,
+                              double(s[2] - s[1]) / 1e6,
+                              stored ? double(s[3] - s[2]) / 1e6 : 0,
+                              stored ? double(s[4] - s[3]) / 1e6 : 0,
+                              double(s[5] - (stored ? s[4] : s[2])) / 1e6,
+                              double(s[6] - s[5]) / 1e6,
+                              double(e.heard_ns - s[6]) / 1e6};
+        const bool is_slow = double(e.heard_ns - e.sent_ns) / 1e6 >= p99;
+        for (int i = 0; i < N; ++i) {
+            all[i].push_back(ms[i]);
+            if (is_slow) slow[i].push_back(ms[i]);
+        }
+    }
+    std::printf("  stages of %d exchanges (ms): median / p99 of each; mean in the slowest 1%% (%zu)\n",
+                joined, slow[0].size());
+    for (int i = 0; i < N; ++i) {
+        double mean = 0;
+        for (double v : slow[i])
+            mean += v / double(slow[i].size());
+        std::printf("    %-36s %6.2f / %6.2f   %6.2f\n", names[i], median(all[i]), percentile(all[i], 0.99),
+                    mean);
+    }
+}
+
+// url: a PostgreSQL server, or empty for SQLite in the data folder.
+void bench_relay(int pairs, int seconds, const QString &url, bool together) {
     QTemporaryDir data;
     QStringList tokens, channels;
-    if (!prepare(data.path(), pairs, &tokens, &channels)) return void(std::printf("relay: setup failed\n"));
+    std::vector<qint64> ids;
+    if (!prepare(data.path(), url, pairs, &tokens, &channels, &ids))
+        return void(std::printf("relay: setup failed\n"));
+    const QString trace = data.filePath(QStringLiteral("stages.txt"));
+    qputenv("KELVANO_VOICE_TRACE", trace.toLocal8Bit());
     service_process::options o;
     o.data_dir = data.path();
+    o.db = url;
     service_process service(o);
+    qunsetenv("KELVANO_VOICE_TRACE");
     if (!service.running())
         return void(std::printf("relay: the service did not start: %s\n", qPrintable(service.error())));
     tally t;
     const int threads = 2;
     std::vector<std::unique_ptr<QThread>> loops;
+    const qint64 start_ns = monotonic_ns() + 500000000; // together: every client's first exchange
     for (int k = 0; k < threads; ++k) {
         auto thread = std::make_unique<QThread>();
         auto *holder = new QObject;
@@ -228,7 +322,9 @@ void bench_relay(int pairs, int seconds) {
         thread->start();
         QMetaObject::invokeMethod(holder, [&, holder, k] {
             for (int i = k; i < 2 * pairs; i += threads)
-                (new relay_client(i, service.port(), tokens[i].toLatin1(), channels[i / 2], t))
+                (new relay_client(i, service.port(), tokens[i].toLatin1(), channels[i / 2], t,
+                                  together ? int(start_ns - monotonic_ns()) / 1000000
+                                           : int(QRandomGenerator::global()->bounded(200))))
                     ->setParent(holder);
         });
         loops.push_back(std::move(thread));
@@ -240,17 +336,27 @@ void bench_relay(int pairs, int seconds) {
     QThread::sleep(unsigned(seconds));
     t.measuring = false;
     const double measured = double(window.elapsed()) / 1000;
+    QThread::msleep(1500); // the service writes its stamps about once a second
     for (auto &thread : loops) {
         thread->quit();
         thread->wait();
     }
     QMutexLocker l(&t.lock);
-    std::printf("relay, %d pairs (%d clients, every 0.2 s) on SQLite: %zu exchanges in %.1f s (%.0f/s), p50 "
+    std::printf("relay, %d pairs (%d clients, every 0.2 s%s) on %s: %zu exchanges in %.1f s (%.0f/s), p50 "
                 "%.1f ms, p99 %.1f ms,"
                 " max %.1f ms, %d refused, %lld frames relayed [target p99 < 25 ms]\n",
-                pairs, 2 * pairs, t.ms.size(), measured, double(t.ms.size()) / measured,
-                percentile(t.ms, 0.5), percentile(t.ms, 0.99), percentile(t.ms, 1.0), t.failures.load(),
+                pairs, 2 * pairs, together ? ", all at once" : "", url.isEmpty() ? "SQLite" : "PostgreSQL",
+                t.ms.size(), measured, double(t.ms.size()) / measured, percentile(t.ms, 0.5),
+                percentile(t.ms, 0.99), percentile(t.ms, 1.0), t.failures.load(),
                 qlonglong(t.frames_heard.load()));
+    // The arrivals' spread over the 0.2-s period: evenly spread, each 10 ms holds 5%.
+    std::vector<double> share(20);
+    for (const sent_exchange &e : t.exchanges)
+        share[size_t((e.sent_ns / 10000000) % 20)] += 100.0 / double(t.exchanges.size());
+    std::printf("  busiest 10 ms of the period: %.1f%% of the sends\n",
+                *std::max_element(share.begin(), share.end()));
+    service.stop(); // its last stamps reach the file
+    print_stages(trace, ids, t, percentile(t.ms, 0.99));
 }
 
 // Mouth to ear between two calls in one process: ada's microphone is a tone burst of 0.2 s every
@@ -366,16 +472,27 @@ int main(int argc, char **argv) {
     qputenv("PULSE_SERVER", "unix:/nonexistent"); // no devices: the null speaker and replacement input
     double seconds = 20;
     int pairs = 100;
-    QString only;
+    QString only, storage;
+    const bool together = app.arguments().contains(QLatin1String("--together"));
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds")) seconds = args[i + 1].toDouble();
         if (args[i] == QLatin1String("--pairs")) pairs = args[i + 1].toInt();
         if (args[i] == QLatin1String("--only")) only = args[i + 1];
+        if (args[i] == QLatin1String("--storage")) storage = args[i + 1];
     }
     service::secrets::init();
     if (only.isEmpty() || only == QLatin1String("encode")) bench_encode(600);
     if (only.isEmpty() || only == QLatin1String("delay")) bench_delay(int(seconds));
-    if (only.isEmpty() || only == QLatin1String("relay")) bench_relay(pairs, int(seconds));
+    if (only.isEmpty() || only == QLatin1String("relay")) {
+        if (storage != QLatin1String("postgresql")) bench_relay(pairs, int(seconds), {}, together);
+        if (storage != QLatin1String("sqlite")) {
+            test_support::postgres_cluster cluster;
+            if (!cluster.running())
+                std::printf("relay on PostgreSQL: no cluster: %s\n", qPrintable(cluster.error()));
+            else
+                bench_relay(pairs, int(seconds), cluster.url(), together);
+        }
+    }
     return 0;
 }
