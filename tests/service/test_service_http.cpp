@@ -4,10 +4,12 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrlQuery>
@@ -386,6 +388,68 @@ class test_service_http : public QObject {
         QCOMPARE(post(bora, "room_join", {{"room", 1}, {"youth", true}, {"chapter", 1}}).value("cohort").toString(), QStringLiteral("youth"));
         QCOMPARE(post(bora, "room_leave", {{"leave", true}}).value("ok").toBool(), true);
         QCOMPARE(post(ceyda, "presence", {{"x", 1}, {"y", 1}}).value("channels").toArray().size(), 0);
+    }
+
+    void voice_exchange_stages_traced() {
+        // With KELVANO_VOICE_TRACE the service writes one line per exchange: who, seq and the
+        // stamps of its stages in the order they happen.
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("stages.txt");
+        qputenv("KELVANO_VOICE_TRACE", trace.toLocal8Bit());
+        service_process traced(fixture_course());
+        qunsetenv("KELVANO_VOICE_TRACE");
+        QVERIFY2(traced.running(), qPrintable(traced.error()));
+        QVERIFY(traced.add_user("deniz", "deniz-password") && traced.add_user("emre", "emre-password"));
+        auto url = [&](const char *action) {
+            return traced.service_url() + "?action=" + action + "&pair=en-tr";
+        };
+        auto login = [&](const char *name, const char *password) {
+            return http_.post(traced.account_url() + "?action=login",
+                              {{"username", name}, {"password", password}});
+        };
+        const QJsonObject deniz_login = login("deniz", "deniz-password"),
+                          emre_login = login("emre", "emre-password");
+        const QString deniz = deniz_login.value("token").toString(),
+                      emre = emre_login.value("token").toString();
+        const qint64 deniz_id = deniz_login.value("user").toObject().value("id").toInteger();
+        const qint64 emre_id = emre_login.value("user").toObject().value("id").toInteger();
+        for (const QString &t : {deniz, emre}) {
+            QVERIFY(http_.post(url("profile_save"), {{"birth_date", "1990-01-01"}}, t).value("ok").toBool());
+            QVERIFY(http_.post(url("room_join"), {{"room", 1}, {"youth", false}, {"chapter", 1}}, t)
+                        .value("ok")
+                        .toBool());
+            QVERIFY(http_.post(url("presence"), {{"x", 400}, {"y", 300}}, t).value("ok").toBool());
+        }
+        const QJsonObject asked =
+            http_.post(url("social_request"), {{"target", emre_id}, {"kind", "voice"}}, deniz);
+        QVERIFY(http_
+                    .post(url("social_reply"),
+                          {{"id", QString::number(asked.value("id").toInteger())}, {"accept", true}}, emre)
+                    .value("ok")
+                    .toBool());
+        const QJsonArray channels =
+            http_.post(url("presence"), {{"x", 1}, {"y", 1}}, deniz).value("channels").toArray();
+        QCOMPARE(channels.size(), 1);
+        const QString channel = channels.at(0)["id"].toString();
+        const QString audio = QString::fromLatin1(QByteArray(3200, 'x').toBase64());
+        QVERIFY(http_
+                    .post(url("voice_exchange"),
+                          {{"channel", channel}, {"audio", audio}, {"seq", 1}, {"after", 0}}, deniz)
+                    .value("ok")
+                    .toBool());
+
+        // The first exchange's line is written at once.
+        QTRY_VERIFY(QFileInfo(trace).size() > 0);
+        QFile f(trace);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> v = f.readLine().trimmed().split(' ');
+        QCOMPARE(v.size(), 9);
+        QCOMPARE(v[0].toLongLong(), deniz_id);
+        QCOMPARE(v[1].toLongLong(), 1);
+        for (int i = 2; i < 9; ++i) {
+            QVERIFY2(v[i].toLongLong() > 0, qPrintable(QString::number(i)));
+            if (i > 2) QVERIFY2(v[i].toLongLong() >= v[i - 1].toLongLong(), qPrintable(QString::number(i)));
+        }
     }
 };
 
