@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <array>
+#include <ctime>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -53,6 +55,19 @@ status status_for(const QJsonObject &answer) {
     return status::BadRequest;
 }
 
+// Benches ask for the times of a poll's stages (KELVANO_PRESENCE_STAGES=1): microseconds on the
+// machine's monotonic clock, which the bench's own clients read too.
+bool stages_wanted() {
+    static const bool wanted = qEnvironmentVariableIntValue("KELVANO_PRESENCE_STAGES") == 1;
+    return wanted;
+}
+
+qint64 monotonic_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 QStringList &web_origins() {
     static QStringList origins;
     return origins;
@@ -66,8 +81,16 @@ QByteArray allowed_origin(const QHttpServerRequest &request) {
 
 // origin: a page of another site allowed to read the answer. No credentials are allowed: the
 // service keeps no cookies, and a token travels in headers only.
-void send(QHttpServerResponder &responder, const QJsonObject &answer, const QByteArray &origin = {}) {
+// stages: the poll's stage times for a bench, or empty.
+void send(QHttpServerResponder &responder, const QJsonObject &answer, const QByteArray &origin = {},
+          const QByteArray &stages = {}) {
     const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    if (!stages.isEmpty())
+        return responder.write(body,
+                               {{"Content-Type", "application/json"},
+                                {"Cache-Control", "no-store"},
+                                {"X-Kelvano-Stages", stages}},
+                               status_for(answer));
     if (origin.isEmpty())
         return responder.write(body, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}},
                                status_for(answer));
@@ -431,32 +454,50 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
     struct halves {
         QHttpServerResponder responder;
         std::optional<QJsonObject> place, view;
+        std::array<qint64, 7> at{}; // stage times, when asked for
     };
-    auto both = std::make_shared<halves>(halves{std::move(responder), {}, {}});
-    auto finish = [both, origin] {
+    auto both = std::make_shared<halves>(halves{std::move(responder), {}, {}, {}});
+    const bool timed = stages_wanted();
+    if (timed) both->at[0] = monotonic_us();
+    auto finish = [both, origin, timed] {
         if (!both->place || !both->view) return;
-        send(both->responder, both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place,
-             origin);
+        const QJsonObject &answer =
+            both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place;
+        if (!timed) return send(both->responder, answer, origin);
+        QByteArray stamps;
+        for (const qint64 t : both->at)
+            stamps += QByteArray::number(t) + ',';
+        stamps += QByteArray::number(monotonic_us());
+        send(both->responder, answer, origin, stamps);
     };
     auto account = [token](handlers &h) { return token.isEmpty() ? 0 : h.account_for_token(token); };
     pool_.post(
-        [account, body](handlers &h) {
+        [account, body, both, timed](handlers &h) {
+            if (timed) both->at[1] = monotonic_us();
             const qint64 who = account(h);
-            return who > 0 ? h.presence_place(who, body) : refusal(QStringLiteral("login_required"));
+            QJsonObject answer =
+                who > 0 ? h.presence_place(who, body) : refusal(QStringLiteral("login_required"));
+            if (timed) both->at[2] = monotonic_us();
+            return answer;
         },
         this,
-        [both, finish](const QJsonObject &answer, bool committed) {
+        [both, finish, timed](const QJsonObject &answer, bool committed) {
+            if (timed) both->at[3] = monotonic_us();
             both->place = committed ? answer : refusal(QStringLiteral("storage"));
             finish();
         },
         storage_pool::mode::own_commits);
     pool_.post(
-        [account](handlers &h) {
+        [account, both, timed](handlers &h) {
+            if (timed) both->at[4] = monotonic_us();
             const qint64 who = account(h);
-            return who > 0 ? h.presence_view(who) : refusal(QStringLiteral("login_required"));
+            QJsonObject answer = who > 0 ? h.presence_view(who) : refusal(QStringLiteral("login_required"));
+            if (timed) both->at[5] = monotonic_us();
+            return answer;
         },
         this,
-        [both, finish](const QJsonObject &answer, bool) {
+        [both, finish, timed](const QJsonObject &answer, bool) {
+            if (timed) both->at[6] = monotonic_us();
             both->view = answer;
             finish();
         },
