@@ -1,7 +1,8 @@
 // Rooms under simulated learners over HTTPS on loopback: each joins a room and polls "presence" every
 // 1.5 s while walking about. Prints p50/p99 of "presence" and the service's CPU per learner at 250,
 // 1000 and 2000 learners, on SQLite (one process) and on PostgreSQL (two processes on one port).
-//   bench_presence [--learners 250,1000,2000] [--seconds 20] [--only sqlite|two]
+//   bench_presence [--learners 250,1000,2000] [--seconds 20] [--only sqlite|two] [--stages on]
+// --stages on: where the time of a poll goes, from the service's stamps.
 // Rooms are filled 32 at a time (the service runs with --room-capacity 32, so that 2000 learners find a
 // place in the 64 rooms of eight chapters, four rooms and two cohorts): every poll answers a full room.
 #include "bench/service_bench.h"
@@ -16,7 +17,9 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QThread>
+#include <array>
 #include <cstdio>
+#include <map>
 
 using test_support::postgres_cluster;
 using test_support::service_process;
@@ -46,6 +49,7 @@ class learner : public bench::wire_client {
         token_ = std::move(token);
         x_ = 200 + rng_.bounded(1200);
         y_ = 200 + rng_.bounded(500);
+        precise_timing();
         later(start_ms);
     }
 
@@ -78,6 +82,7 @@ class learner : public bench::wire_client {
             if (tally_.measuring) {
                 tally_.ms.push_back(ms);
                 peers_seen_ += answer.value(QStringLiteral("peers")).toArray().size();
+                if (stages_on_) note_stages(ms);
             }
         }
         // A poll still waiting when the next is due skips that beat, as the game's busy rule does.
@@ -86,8 +91,27 @@ class learner : public bench::wire_client {
         later(int(due_ - beat_.elapsed()));
     }
 
+    // The service's stamps of this poll (entry, place started, ended and back, view started, ended and
+    // back, sent) between the client's own sending and reading.
+    void note_stages(double ms) {
+        const QList<QByteArray> at = bench::header_value(head_, "x-kelvano-stages").split(',');
+        if (at.size() != 8) return;
+        std::array<qint64, 10> t{};
+        t[0] = sent_us_;
+        for (int i = 0; i < 8; ++i)
+            t[size_t(i) + 1] = at[i].toLongLong();
+        t[9] = read_us_;
+        stages_.push_back({ms, t});
+    }
+
   public:
     static inline qint64 peers_seen_ = 0; // under the tally's lock
+    static inline bool stages_on_ = false;
+    struct stamped {
+        double ms;
+        std::array<qint64, 10> t;
+    };
+    static inline std::vector<stamped> stages_; // under the tally's lock
   private:
     seat seat_;
     QRandomGenerator rng_;
@@ -139,6 +163,48 @@ std::vector<QByteArray> make_learners(const QString &data, const QString &db_url
     return tokens;
 }
 
+// Where the time of a poll goes: each stage's p50 and p99 over all measured polls, and its mean over
+// the slowest 1 %, so that the stage behind the tail shows.
+void print_stages(const std::vector<learner::stamped> &polls) {
+    if (polls.empty()) return;
+    struct stage {
+        const char *name;
+        size_t from, to;
+    };
+    // t: 0 client sent, 1 service entry, 2/3/4 place started/ended/back, 5/6/7 view started/ended/back,
+    // 8 service wrote, 9 client read
+    const stage stages[] = {
+        {"client to handler", 0, 1}, {"place queued", 1, 2},     {"place ran", 2, 3},
+        {"place commit+back", 3, 4}, {"view queued", 1, 5},      {"view ran", 5, 6},
+        {"view back", 6, 7},         {"handler to write", 1, 8}, {"written to client", 8, 9}};
+    std::vector<double> all;
+    std::map<qint64, int> arrivals; // polls reaching the service in each 10 ms
+    for (const auto &p : polls) {
+        all.push_back(p.ms);
+        ++arrivals[p.t[1] / 10000];
+    }
+    int busiest = 0;
+    for (const auto &[slot, n] : arrivals)
+        busiest = std::max(busiest, n);
+    const qint64 span = arrivals.empty() ? 1 : arrivals.rbegin()->first - arrivals.begin()->first + 1;
+    std::printf("    arrivals per 10 ms: mean %.1f, busiest %d\n", double(polls.size()) / double(span),
+                busiest);
+    const double slow = bench::percentile(all, 0.99);
+    std::printf("    stage (ms)            p50      p99   mean of the slowest 1%%\n");
+    for (const stage &s : stages) {
+        std::vector<double> v;
+        double tail = 0;
+        int n = 0;
+        for (const auto &p : polls) {
+            const double d = double(p.t[s.to] - p.t[s.from]) / 1000;
+            v.push_back(d);
+            if (p.ms >= slow) tail += d, ++n;
+        }
+        std::printf("    %-20s %7.2f  %7.2f  %7.2f\n", s.name, bench::percentile(v, 0.5),
+                    bench::percentile(v, 0.99), n ? tail / n : 0.0);
+    }
+}
+
 void run(const char *label, const std::vector<service_process *> &services,
          const std::vector<QByteArray> &tokens, int seconds) {
     const int learners = int(tokens.size());
@@ -146,6 +212,7 @@ void run(const char *label, const std::vector<service_process *> &services,
     tls.addCaCertificates(services.front()->certificate());
     bench::tally t;
     learner::peers_seen_ = 0;
+    learner::stages_.clear();
     // Learners arrive as a class does, at a steady 100 a second (2000 within 20 s), not all at once.
     const int ramp_ms = learners * RAMP_MS_PER_LEARNER;
     auto loops = bench::start_learners(learners, [&](int i) {
@@ -175,6 +242,7 @@ void run(const char *label, const std::vector<service_process *> &services,
         double(t.ms.size()) / measured, cpu * 100, cpu * 100 / learners,
         t.ms.empty() ? 0.0 : double(learner::peers_seen_) / double(t.ms.size()), t.signed_in.load(), learners,
         t.failures.load(), t.measured_failures.load(), bench::load_average().constData());
+    if (learner::stages_on_) print_stages(learner::stages_);
     for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it)
         std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());
     std::fflush(stdout);
@@ -198,7 +266,11 @@ int main(int argc, char **argv) {
             seconds = args[i + 1].toInt();
         else if (args[i] == "--only")
             only = args[i + 1];
+        else if (args[i] == "--stages" && args[i + 1] == "on")
+            learner::stages_on_ = true;
     }
+    // The service processes inherit it and stamp each poll's stages into its answer.
+    if (learner::stages_on_) qputenv("KELVANO_PRESENCE_STAGES", "1");
     service::secrets::init();
     std::printf("kelvano-service presence bench: %d s measured per row, a poll every %d ms, rooms of %d; %d "
                 "cores here\n",

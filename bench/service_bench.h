@@ -16,12 +16,28 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <unistd.h>
 #include <vector>
 
 namespace bench {
+
+// Microseconds on the machine's monotonic clock, the one the service stamps a poll's stages with.
+inline qint64 monotonic_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// A header's value in an answer's head (lower-case name), or empty.
+inline QByteArray header_value(const QByteArray &head, const QByteArray &name) {
+    const qsizetype at = head.toLower().indexOf("\r\n" + name + ':');
+    if (at < 0) return {};
+    const qsizetype from = at + 3 + name.size(), end = head.indexOf('\r', from);
+    return head.mid(from, end < 0 ? -1 : end - from).trimmed();
+}
 
 // One whole HTTP answer at the start of what a connection has read: its JSON body, or nothing
 // while the answer is still coming in.
@@ -100,6 +116,7 @@ class wire_client : public QObject {
         req += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
         buffer_.clear();
         clock_.start();
+        sent_us_ = monotonic_us();
         // The handshake is part of the first request's time, as it is for the game.
         if (socket_.state() == QAbstractSocket::UnconnectedState) {
             pending_ = req;
@@ -109,9 +126,15 @@ class wire_client : public QObject {
         socket_.write(req);
     }
     void later(int ms) { timer_.start(ms); }
+    // Learners' own clocks are independent: coarse timers on one client thread would gather their
+    // requests into bursts that many separate devices never send.
+    void precise_timing() { timer_.setTimerType(Qt::PreciseTimer); }
 
     tally &tally_;
     QByteArray token_;
+    // The last answer's head, and when its request was sent and its answer read (monotonic_us).
+    QByteArray head_;
+    qint64 sent_us_ = 0, read_us_ = 0;
 
   private:
     void read() {
@@ -119,6 +142,8 @@ class wire_client : public QObject {
         const std::optional<QJsonObject> answer = whole_answer(buffer_);
         if (!answer) return;
         const double ms = double(clock_.nsecsElapsed()) / 1e6;
+        read_us_ = monotonic_us();
+        head_ = buffer_.left(buffer_.indexOf("\r\n\r\n"));
         buffer_.clear();
         busy_ = false;
         done(*answer, ms);
