@@ -237,11 +237,12 @@ void run(const char *label, const std::vector<service_process *> &services,
     std::printf(
         "%-26s %5d learners  presence p50 %6.2f ms  p99 %7.2f ms  %6.0f polls/s  service CPU %5.1f%%"
         " = %.3f%% per learner  (%.1f peers a poll; %d of %d in rooms; %d failures, %d of them measured;"
-        " load average %s)\n",
+        " %d connections, %d of them in the window; load average %s)\n",
         label, learners, bench::percentile(t.ms, 0.5), bench::percentile(t.ms, 0.99),
         double(t.ms.size()) / measured, cpu * 100, cpu * 100 / learners,
         t.ms.empty() ? 0.0 : double(learner::peers_seen_) / double(t.ms.size()), t.signed_in.load(), learners,
-        t.failures.load(), t.measured_failures.load(), bench::load_average().constData());
+        t.failures.load(), t.measured_failures.load(), t.connects.load(), t.measured_connects.load(),
+        bench::load_average().constData());
     if (learner::stages_on_) print_stages(learner::stages_);
     for (auto it = t.reasons.begin(); it != t.reasons.end(); ++it)
         std::printf("    failure: %s × %d\n", qPrintable(it.key()), it.value());

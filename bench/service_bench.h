@@ -61,6 +61,7 @@ struct tally {
     QMap<QString, int> reasons;
     std::atomic<bool> measuring{false};
     std::atomic<int> signed_in{0};
+    std::atomic<int> connects{0}, measured_connects{0}; // TLS connections opened (in the window)
 
     void note(const QString &why) {
         QMutexLocker l(&lock);
@@ -120,6 +121,8 @@ class wire_client : public QObject {
         // The handshake is part of the first request's time, as it is for the game.
         if (socket_.state() == QAbstractSocket::UnconnectedState) {
             pending_ = req;
+            ++tally_.connects;
+            if (tally_.measuring) ++tally_.measured_connects;
             socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
             return;
         }
