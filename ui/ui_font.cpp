@@ -14,19 +14,25 @@ namespace ui_font {
 namespace {
 std::optional<QFont> g_font;
 int g_font_id = -1;
+int g_pictures_id = -1;
 double g_scale = 1;
+
+// The families of a font file of the resource tree, added to the application once.
+QStringList families_of(const QString &path, int &id) {
+    if (id < 0) {
+        bool ok = false;
+        const QByteArray data = resource_tree::read(path, &ok);
+        if (!ok || data.isEmpty()) return {};
+        id = QFontDatabase::addApplicationFontFromData(data);
+    }
+    return id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+}
 } // namespace
 
 const QFont &get_font() {
     if (g_font) return *g_font;
     QFont font = QGuiApplication::font();
-    QStringList families;
-    bool ok = false;
-    const QByteArray data = resource_tree::read(QStringLiteral("assets/ui/kelvano-symbols.ttf"), &ok);
-    if (ok && !data.isEmpty()) {
-        if (g_font_id < 0) g_font_id = QFontDatabase::addApplicationFontFromData(data);
-        if (g_font_id >= 0) families = QFontDatabase::applicationFontFamilies(g_font_id);
-    }
+    QStringList families = families_of(QStringLiteral("assets/ui/kelvano-symbols.ttf"), g_font_id);
     // The default family goes last, so Qt's per-character fallback walks into it for anything the
     // symbol font does not draw.
     families.append(QGuiApplication::font().families());
@@ -35,6 +41,10 @@ const QFont &get_font() {
     // Emoji typed into a reply come last, in colour, where no text font has them.
     const QString emoji = QStringLiteral("Noto Color Emoji");
     if (QFontDatabase::hasFamily(emoji) && !families.contains(emoji)) families.append(emoji);
+    // Our own pictures of the emoji the game shows, for where no font before draws them (the
+    // browser page, a desktop without an emoji font).
+    for (const QString &f : families_of(QStringLiteral("assets/ui/kelvano-pictures.ttf"), g_pictures_id))
+        if (!families.contains(f)) families.append(f);
     font.setFamilies(families);
     g_font = font;
     return *g_font;

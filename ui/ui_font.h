@@ -6,7 +6,8 @@
 namespace ui_font {
 
 // Built on first use from "assets/ui/kelvano-symbols.ttf" of the resource tree; characters the file
-// lacks come from the platform's default font. Every call returns the same font.
+// lacks come from the platform's default font, then a colour emoji font where one is installed, then
+// our own pictures of the game's emoji ("assets/ui/kelvano-pictures.ttf"). Every call returns the same font.
 const QFont &get_font();
 
 // The interface font at a pixel size (canvas units), times the learner's text scale.

@@ -2,13 +2,18 @@
 #include "tests/support/test_support.h"
 #include "ui/ui_font.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
+#include <algorithm>
 
 class test_ui_font : public QObject {
     Q_OBJECT
@@ -66,6 +71,64 @@ class test_ui_font : public QObject {
                 if (c.hsvSaturation() > 120 && c.value() > 80) ++coloured;
             }
         QVERIFY2(coloured > 100, qPrintable(QString::number(coloured)));
+        ui_font::reset();
+    }
+
+    // Every symbol in the game's own texts is drawn, not shown as an empty box, also where no emoji
+    // font is installed (the browser page; the second run of this test sees only DejaVu): the
+    // emoji then come from our picture font, and a colour emoji font keeps them where it is there.
+    void every_symbol_the_game_shows_is_drawn() {
+        const QString res = QStringLiteral(KELVANO_BUILD_DIR "/res/");
+        const QString pictures = QStringLiteral("assets/ui/kelvano-pictures.ttf");
+        const QString symbols = QStringLiteral("assets/ui/kelvano-symbols.ttf");
+        if (!QFile::exists(res + pictures) || !QFile::exists(res + symbols)) QSKIP("the build made no fonts");
+        const bool bare = qEnvironmentVariableIsSet("KELVANO_TEST_NO_EMOJI_FONT");
+        const bool colour = QFontDatabase::hasFamily(QStringLiteral("Noto Color Emoji"));
+        if (bare) QVERIFY2(!colour, "the bare run still sees an emoji font");
+
+        // The symbols of the game's sources and course: everything past the Latin letters.
+        QSet<uint> shown;
+        const QString source = QStringLiteral(KELVANO_TEST_FIXTURES "/../../");
+        for (const char *dir :
+             {"app", "activities", "online", "town", "ui", "progress", "voice", "content", "course"}) {
+            QDirIterator it(source + QLatin1String(dir),
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.json")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                for (uint c : QString::fromUtf8(test_support::read_file(it.next())).toUcs4())
+                    if (c >= 0x2000 && c != 0xFE0F && c != 0x200D) shown.insert(c);
+        }
+        QVERIFY(shown.contains(0x1F422)); // the slow replay's turtle, at least
+
+        test_support::sandbox box;
+        box.put(symbols, test_support::read_file(res + symbols));
+        box.put(pictures, test_support::read_file(res + pictures));
+        box.start();
+        ui_font::reset();
+        QStringList missing;
+        for (uint c : shown) {
+            const char32_t ch = c;
+            const QString text = QString::fromUcs4(&ch, 1);
+            QTextLayout layout(text, ui_font::sized(30));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            const bool drawn =
+                !runs.isEmpty() && std::all_of(runs.cbegin(), runs.cend(), [](const QGlyphRun &r) {
+                    const QList<quint32> glyphs = r.glyphIndexes();
+                    // A colour font's glyphs are pictures, not outlines.
+                    if (r.rawFont().familyName() == QLatin1String("Noto Color Emoji"))
+                        return !glyphs.contains(0);
+                    return !glyphs.isEmpty() && !glyphs.contains(0) &&
+                           !r.rawFont().pathForGlyph(glyphs.first()).isEmpty();
+                });
+            if (!drawn) missing.append(QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper());
+            if (c >= 0x1F000 && drawn)
+                QCOMPARE(runs.first().rawFont().familyName(),
+                         colour ? QStringLiteral("Noto Color Emoji") : QStringLiteral("Kelvano Pictures"));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         ui_font::reset();
     }
 };
