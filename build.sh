@@ -68,7 +68,7 @@ web() {
     local web_dir="${KELVANO_WEB_BUILD_DIR:-build-web}"
     KELVANO_WEB_CACHE="$cache" bash tools/web/build-qt.sh
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$build_dir" --parallel "$(nproc)" --target web_course_pack kelvano_pictures
+    cmake --build "$build_dir" --parallel "$(nproc)" --target web_course_pack kelvano_pictures kelvano_picture_font_file
     export EMSDK="$cache/emsdk" NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     "$cache/qt/bin/qt-cmake" -S . -B "$web_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
