@@ -194,8 +194,10 @@ class browser {
 
     async type(text) { await this.page('Input.insertText', {text}); }
 
-    async screenshot(file) {
-        const {data} = await this.page('Page.captureScreenshot', {format : 'png'});
+    // The page, or only the part clip ({x, y, width, height} in canvas pixels).
+    async screenshot(file, clip = undefined) {
+        const {data} = await this.page('Page.captureScreenshot',
+                                       clip ? {format : 'png', clip : {...clip, scale : 1}} : {format : 'png'});
         fs.writeFileSync(file, Buffer.from(data, 'base64'));
     }
 
@@ -242,8 +244,20 @@ class browser {
         }
         if (this.child.exitCode === null) this.child.kill('SIGKILL');
         await Promise.race([ exited, sleep(5000) ]);
-        // Its helper processes may still write for a moment.
-        fs.rmSync(this.profile_dir, {recursive : true, force : true, maxRetries : 10, retryDelay : 200});
+        // Its helper processes may still write for a moment (the synchronous remove does not retry
+        // by itself), and a profile left behind in the temporary folder fails nothing.
+        for (let attempt = 0;; ++attempt) {
+            try {
+                fs.rmSync(this.profile_dir, {recursive : true, force : true});
+                return;
+            } catch (e) {
+                if (attempt >= 15) {
+                    console.warn(`could not remove ${this.profile_dir}: ${e.message}`);
+                    return;
+                }
+                await sleep(200);
+            }
+        }
     }
 }
 
