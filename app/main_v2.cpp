@@ -18,6 +18,9 @@
 #include "town/town_v2.h"
 #include "town/town_widget.h"
 #include "ui/ui_font.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -176,6 +179,31 @@ void main_v2::start() {
     if (view_) view_->installEventFilter(this);
     if (updates) updates->updater().check_later();
     set_frame_loop(true);
+#ifdef __EMSCRIPTEN__
+    // The page brings the pictures after the start: the first screen is drawn without them, and
+    // once they are in, the town and an open picker are drawn again with them.
+    if (web_page::pictures_state() != web_page::pictures::arrived) {
+        auto *poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            const web_page::pictures state = web_page::pictures_state();
+            if (state == web_page::pictures::waiting) return;
+            poll->deleteLater();
+            if (state == web_page::pictures::failed) {
+                notify(t(QStringLiteral("Kasabanın resimleri yüklenemedi. Sayfayı yenileyip yeniden dene."),
+                         QStringLiteral(
+                             "The town's pictures could not be loaded. Reload the page to try again.")));
+                return;
+            }
+            painter_.load();
+            if (town) painter_.prefetch_people(*town);
+            for (avatar_picker *picker : findChildren<avatar_picker *>())
+                picker->render();
+            if (canvas_) canvas_->update();
+        });
+        poll->start();
+    }
+#endif
 }
 
 void main_v2::add_update_button() {

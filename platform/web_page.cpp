@@ -62,6 +62,12 @@ EM_JS(bool, kelvano_page_digest, (const char *path, char *out), {
     return true;
 });
 
+// 0 while the pictures are on their way, 1 once they are in the file system, -1 when they failed.
+EM_JS(int, kelvano_pictures_state, (), {
+    const state = Module.kelvanoPicturesState;
+    return state === 'arrived' ? 1 : state === 'waiting' ? 0 : -1;
+});
+
 EM_JS(void, kelvano_mark_first_frame, (), {
     if (!('kelvano_first_frame_ms' in globalThis)) globalThis.kelvano_first_frame_ms = performance.now();
 });
@@ -96,6 +102,11 @@ QString page_digest(const QString &path) {
 
 void mark_first_frame() {
     kelvano_mark_first_frame();
+}
+
+pictures pictures_state() {
+    const int state = kelvano_pictures_state();
+    return state > 0 ? pictures::arrived : state == 0 ? pictures::waiting : pictures::failed;
 }
 
 QString browser_page::origin() const {

@@ -26,6 +26,10 @@ void mark_first_frame();
 // started; empty when it has none.
 QString page_digest(const QString &path);
 
+// The pictures of the resource tree come after the start, in a file of their own.
+enum class pictures { waiting, arrived, failed };
+pictures pictures_state();
+
 // The page of the running browser.
 class browser_page : public web_bridge {
   public:

@@ -2,10 +2,13 @@
 // script, its WebAssembly (compiled while it streams in), the preloaded files and a check for WebGL
 // on a worker. The check also wakes the browser's graphics process, which takes seconds in a
 // software renderer and would otherwise hold up the page's own thread, before any download began
-// or while the game starts.
+// or while the game starts. The pictures follow once those are in.
 //   kelvano_start({canvas, say, show_canvas})
 
 function kelvano_start(page) {
+    // When the start's steps were reached, in milliseconds since the page began to load (for
+    // tools/web/figures.js): every file in, the game's main() begun.
+    const marks = window.kelvano_marks = {};
     const fail = (text) => page.say('Kelvano başlatılamadı / Kelvano could not start: ' + text);
 
     const fetched = (name) => fetch(name).then((response) => {
@@ -53,9 +56,19 @@ function kelvano_start(page) {
     webgl.then((has_webgl) => {
         if (!has_webgl) fail('this browser has no WebGL');
     });
+    // The pictures come after the start: the first screen needs none of them, and the files the
+    // start waits for have the connection to themselves meanwhile.
+    let pictures_asked = null;
+    const pictures = new Promise((resolve) => { pictures_asked = resolve; })
+                         .then(() => fetched('kelvano-pictures.data'))
+                         .then((response) => response.arrayBuffer());
     Promise.all([ script, compiled, data ])
         .then(([ source, wasm, package_data ]) => {
+            marks.files_in = performance.now();
+            pictures_asked();
             const config = {
+                // Read by the module's pre-run (app/web/pre.js), which puts them into its files.
+                kelvanoPictures : pictures,
                 qtContainerElements : [ page.canvas ],
                 qtFontDpi : 96,
                 locateFile : (name) => name,
@@ -68,7 +81,9 @@ function kelvano_start(page) {
                 // Emscripten says "Running..." right before main starts: the canvas must be in the
                 // page by then, with its size.
                 setStatus : (text) => {
-                    if (text.startsWith('Running')) page.show_canvas();
+                    if (!text.startsWith('Running')) return;
+                    marks.main_started = performance.now();
+                    page.show_canvas();
                 },
                 print : (text) => console.log(text),
                 printErr : (text) => console.warn(text),

@@ -43,3 +43,36 @@ Module['preRun'].push(function() {
     // Everything else may have arrived already.
     Module['monitorRunDependencies'](runDependencies);
 });
+
+// The pictures arrive after the start in one file (tools/web/pack_pictures.js); they are put where
+// the resource tree looks for them, and the game, which asks kelvanoPicturesState every few frames,
+// then loads them: 'waiting', 'arrived' or 'failed'.
+Module['preRun'].push(function() {
+    Module.kelvanoPicturesState = 'waiting';
+    const pictures = Module['kelvanoPictures'];
+    if (!pictures) {
+        Module.kelvanoPicturesState = 'failed';
+        return;
+    }
+    pictures.then(function(buffer) {
+        const bytes = new Uint8Array(buffer);
+        const length = new DataView(buffer).getUint32(0, true);
+        const index = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+        const base = 4 + length;
+        for (const file of index) {
+            if (typeof file.path !== 'string' || !file.path.startsWith('/res/') || file.path.includes('..') ||
+                !(file.start >= 0 && file.end >= file.start && base + file.end <= bytes.length))
+                throw new Error('a broken picture index');
+            const at = file.path.lastIndexOf('/');
+            FS.mkdirTree(file.path.substring(0, at));
+            // A view, not a copy: the file's bytes stay in the fetched buffer.
+            FS.createDataFile(file.path.substring(0, at), file.path.substring(at + 1),
+                              bytes.subarray(base + file.start, base + file.end), true, false, true);
+        }
+        Module.kelvanoPicturesState = 'arrived';
+        globalThis.kelvano_pictures_ms = performance.now();
+    }).catch(function(error) {
+        console.warn('kelvano: the pictures could not be loaded', error);
+        Module.kelvanoPicturesState = 'failed';
+    });
+});

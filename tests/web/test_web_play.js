@@ -72,7 +72,10 @@ async function main() {
     try {
         await b.watch_audio();
         await b.open(`${server.url}/kelvano.html`);
-        await b.wait_first_frame(120000);
+        const first_frame = await b.wait_first_frame(120000);
+        // The pictures come after the first screen, in a file of their own.
+        const pictures = await b.until('window.kelvano_pictures_ms', 60000, 'the pictures');
+        console.log(`first frame ${Math.round(first_frame)} ms, pictures in ${Math.round(pictures)} ms after load`);
         await sleep(1000);
         await b.screenshot(path.join(out_dir, 'age_gate.png'));
 
@@ -85,6 +88,9 @@ async function main() {
         await b.click(350, 470); // the market's door
         await sleep(9000);
         await b.screenshot(path.join(out_dir, 'conversation.png'));
+        // The line's buttons close up: "🐢" (slow replay) is drawn from our picture font, as the page
+        // has no emoji font.
+        await b.screenshot(path.join(out_dir, 'listen_buttons.png'), {x : 1050, y : 300, width : 320, height : 60});
         const first_lines = await b.audio_heard();
         if (first_lines === 0) throw new Error('the market\'s first line was not heard');
         // The reply buttons, one under the other.

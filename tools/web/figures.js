@@ -1,6 +1,7 @@
-// Figures of the web build, printed: the download (each file as served, plain and gzip), the time
-// from the start of the page's load to the game's first frame (fresh browser profile, several
-// loads), and the memory after one conversation in the market.
+// Figures of the web build, printed: the download (each file as served, plain, gzip and brotli), the
+// time from the start of the page's load to the game's first frame and to the pictures that follow
+// it (fresh browser profile, several loads), and the memory at start and after one conversation in
+// the market.
 //   node tools/web/figures.js [BUILD_WEB_DIR] [LOADS]
 'use strict';
 
@@ -11,7 +12,7 @@ const {browser, serve, sleep} = require('./browser.js');
 
 const web_dir = path.resolve(process.argv[2] || 'build-web');
 const loads = Number(process.argv[3] || 3);
-const SERVED = [ 'kelvano.html', 'kelvano_loader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data' ];
+const SERVED = [ 'kelvano.html', 'kelvano_loader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data', 'kelvano-pictures.data' ];
 
 function mb(bytes) { return (bytes / 1e6).toFixed(1) + ' MB'; }
 
@@ -54,17 +55,28 @@ async function main() {
     const server = await serve(web_dir);
     try {
         const frames = [];
+        const pictures = [];
+        const marks = [];
         let b = null;
         for (let i = 0; i < loads; ++i) {
             b = await browser.launch(); // a fresh profile: nothing cached, nothing stored
             await b.page('Performance.enable');
             await b.open(`${server.url}/kelvano.html`);
             frames.push(await b.wait_first_frame(120000));
+            marks.push(await b.eval('window.kelvano_marks'));
+            // The pictures follow the first screen in a file of their own.
+            pictures.push(await b.until('window.kelvano_pictures_ms', 120000, 'the pictures'));
             if (i + 1 < loads) await b.close();
         }
-        frames.sort((x, y) => x - y);
-        console.log(`first frame after load: ${frames.map((f) => Math.round(f) + ' ms').join(', ')} ` +
-                    `(median ${Math.round(frames[Math.floor(frames.length / 2)])} ms, local server)`);
+        const line = (values) => {
+            const sorted = [...values].sort((x, y) => x - y);
+            return `${values.map((f) => Math.round(f) + ' ms').join(', ')} (median ${
+                Math.round(sorted[Math.floor(sorted.length / 2)])} ms, local server)`;
+        };
+        console.log(`first frame after load: ${line(frames)}`);
+        console.log(`  of which every start file in: ${line(marks.map((m) => m.files_in))}`);
+        console.log(`  of which main() begun: ${line(marks.map((m) => m.main_started))}`);
+        console.log(`pictures in after load: ${line(pictures)}`);
         const start = await memory(b);
         console.log(`memory at start: wasm ${mb(start.wasm)}, JS heap ${mb(start.js)}`);
 

@@ -8,7 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const SERVED = [ 'kelvano.html', 'kelvano_loader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data' ];
+const SERVED = [ 'kelvano.html', 'kelvano_loader.js', 'kelvano.js', 'kelvano.wasm', 'kelvano.data', 'kelvano-pictures.data' ];
 
 function brotli(data, name) {
     // The data file is recordings and pictures, already compressed: the slowest quality buys nothing
