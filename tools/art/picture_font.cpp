@@ -25,8 +25,7 @@ QPainterPath fit(const QPainterPath &picture, const QRectF &box) {
     return t.map(picture);
 }
 
-// Emoji stand a little below the baseline and reach about the height of capitals.
-const QRectF GLYPH_BOX(60, -860, 980, 900);
+// Emoji take about an em and a tenth; they stand a little below the baseline.
 const int GLYPH_ADVANCE = 1100;
 
 QPainterPath turtle() {
@@ -285,7 +284,8 @@ QByteArray cmap_table(const std::map<char32_t, int> &glyph_of) {
 
 std::vector<font_glyph> picture_glyphs() {
     return {
-        {U'\U0001F422', fit(turtle(), GLYPH_BOX), GLYPH_ADVANCE}, // turtle: the slow replay
+        // The turtle is long and low: wider than the others, so that it is not drawn smaller.
+        {U'\U0001F422', fit(turtle(), QRectF(40, -860, 1180, 900)), 1260}, // turtle: the slow replay
         {U'\U0001F7E2', fit(disc(), QRectF(150, -760, 800, 800)),
          GLYPH_ADVANCE}, // large green circle: online
     };
@@ -304,7 +304,7 @@ QByteArray truetype_font(const QString &family, const std::vector<font_glyph> &g
     const int count = int(outlines.size());
 
     QRect all;
-    int max_points = 0, max_contours = 0;
+    int max_points = 0, max_contours = 0, min_right = PICTURE_FONT_EM;
     writer glyf, loca, hmtx;
     for (int i = 0; i < count; ++i) {
         loca.u32(quint32(glyf.data.size()));
@@ -316,6 +316,7 @@ QByteArray truetype_font(const QString &family, const std::vector<font_glyph> &g
             points += int(c.points.size());
         max_points = std::max(max_points, points);
         max_contours = std::max(max_contours, int(o.contours.size()));
+        if (!o.contours.empty()) min_right = std::min(min_right, advances[i] - o.bounds.right());
         hmtx.u16(quint16(advances[i]));
         hmtx.i16(qint16(o.contours.empty() ? 0 : o.bounds.left()));
     }
@@ -349,7 +350,7 @@ QByteArray truetype_font(const QString &family, const std::vector<font_glyph> &g
     hhea.i16(0);
     hhea.u16(quint16(max_advance));
     hhea.i16(qint16(all.left()));
-    hhea.i16(qint16(GLYPH_ADVANCE - all.right()));
+    hhea.i16(qint16(min_right));
     hhea.i16(qint16(all.right()));
     hhea.i16(1);
     hhea.i16(0);
