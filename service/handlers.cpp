@@ -215,6 +215,12 @@ qint64 handlers::account_for_token(const QString &token) {
     return id.isValid() ? id.toLongLong() : 0;
 }
 
+QString handlers::username_for_token(const QString &token) {
+    const qint64 account = account_for_token(token);
+    if (account <= 0) return {};
+    return db_.scalar(QStringLiteral("SELECT username FROM accounts WHERE id = ?"), {account}).toString();
+}
+
 // ---------------------------------------------------------------- course endpoint
 
 QJsonObject handlers::course(const QString &action, qint64 account, const QJsonObject &body) {

@@ -67,6 +67,8 @@ class handlers {
 
     // The account a bearer token signs in, or 0.
     qint64 account_for_token(const QString &token);
+    // The user name of the account a token signs in, or empty.
+    QString username_for_token(const QString &token);
 
     // The course endpoint: every action by name, for the account of the token (0: nobody).
     QJsonObject course(const QString &action, qint64 account, const QJsonObject &body);

@@ -3,9 +3,12 @@
 #include "service/android_release.h"
 
 #include "service/secrets.h"
+#include "service/site_session.h"
 #include "service/voice_trace.h"
+#include "service/web_root.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -73,33 +76,47 @@ QStringList &web_origins() {
     return origins;
 }
 
+QString &web_root_dir() {
+    static QString dir;
+    return dir;
+}
+
 // The page's origin when it is one the service was told to answer in a browser, else empty.
 QByteArray allowed_origin(const QHttpServerRequest &request) {
     const QByteArray origin = request.value("Origin");
     return !origin.isEmpty() && web_origins().contains(QString::fromLatin1(origin)) ? origin : QByteArray();
 }
 
-// origin: a page of another site allowed to read the answer. No credentials are allowed: the
-// service keeps no cookies, and a token travels in headers only.
+using header_list = QList<std::pair<QByteArray, QByteArray>>;
+
+// One whole answer with headers only known at run time.
+void reply(QHttpServerResponder &responder, status code, const header_list &headers, const QByteArray &body) {
+    responder.writeStatusLine(code);
+    for (const auto &[name, value] : headers) responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(body);
+}
+
+// origin: a page of another site allowed to read the answer. No credentials are allowed for it: the
+// site's session cookie counts only on the service's own pages. cookie: a Set-Cookie value to send.
 // stages: the poll's stage times for a bench, or empty.
 void send(QHttpServerResponder &responder, const QJsonObject &answer, const QByteArray &origin = {},
-          const QByteArray &stages = {}) {
-    const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-    if (!stages.isEmpty())
-        return responder.write(body,
-                               {{"Content-Type", "application/json"},
-                                {"Cache-Control", "no-store"},
-                                {"X-Kelvano-Stages", stages}},
-                               status_for(answer));
-    if (origin.isEmpty())
-        return responder.write(body, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}},
-                               status_for(answer));
-    responder.write(body,
-                    {{"Content-Type", "application/json"},
-                     {"Cache-Control", "no-store"},
-                     {"Access-Control-Allow-Origin", origin},
-                     {"Vary", "Origin"}},
-                    status_for(answer));
+          const QByteArray &cookie = {}, const QByteArray &stages = {}) {
+    header_list headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}};
+    if (!origin.isEmpty()) headers.append({{"Access-Control-Allow-Origin", origin}, {"Vary", "Origin"}});
+    if (!cookie.isEmpty()) headers.append({"Set-Cookie", cookie});
+    if (!stages.isEmpty()) headers.append({"X-Kelvano-Stages", stages});
+    reply(responder, status_for(answer), headers, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+// A sign-in answer for a browser on the service's own page: the token goes into the session cookie,
+// out of the script's reach, and leaves the answer. Returns the Set-Cookie value, or empty.
+QByteArray into_cookie(QJsonObject &answer, bool secure) {
+    const QString token = answer.value(QStringLiteral("token")).toString();
+    if (!answer.value(QStringLiteral("ok")).toBool() || token.isEmpty()) return {};
+    answer.remove(QStringLiteral("token"));
+    const qint64 left = answer.value(QStringLiteral("expires_at")).toInteger() - QDateTime::currentSecsSinceEpoch();
+    return site_session::set_cookie(token, left, secure);
 }
 
 // A browser's question before a request of an allowed page with the game's own headers; true when
@@ -207,6 +224,19 @@ http_front::http_front(storage_pool &pool, QString pair, QObject *parent)
     server_->route(
         QStringLiteral("/register"),
         [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { register_form(r, std::move(w)); });
+    server_->route(
+        QStringLiteral("/signin"),
+        [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { site_sign_in(r, std::move(w)); });
+    server_->route(
+        QStringLiteral("/signout"),
+        [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { site_sign_out(r, std::move(w)); });
+    // Where the game's exit sends the page: the site's own page.
+    server_->route(QStringLiteral("/kelvano/"),
+                   [this](const QHttpServerRequest &r, QHttpServerResponder &&w) { page(r, std::move(w)); });
+    server_->route(QStringLiteral("/kelvano/play/<arg>"),
+                   [this](const QUrl &, const QHttpServerRequest &r, QHttpServerResponder &&w) {
+                       web_file(r, std::move(w));
+                   });
     server_->route(QStringLiteral("/style.css"), [](const QHttpServerRequest &, QHttpServerResponder &&w) {
         w.write(QByteArray(STYLE),
                 {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}});
@@ -287,6 +317,7 @@ bool http_front::serve(int fd, const std::optional<QSslConfiguration> &tls, QStr
         return false;
     }
     server_->bind(tcp);
+    secure_ = tls.has_value();
     return true;
 }
 
@@ -349,48 +380,71 @@ void http_front::handle(QHttpServerResponder &&responder, storage_pool::work wor
     });
 }
 
-void http_front::account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    if (answered_preflight(request, responder)) return;
-    const QByteArray origin = allowed_origin(request);
-    QJsonObject body;
-    if (auto bad = parse_body(request, &body)) return send(responder, *bad, origin);
-    const QString action = request.query().queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
-    if (action == QLatin1String("logout")) {
-        return handle(
-            std::move(responder), [token = bearer(request)](handlers &h) { return h.logout(token); }, origin);
-    }
-    if (action != QLatin1String("login"))
-        return send(responder, refusal(QStringLiteral("unknown_action")), origin);
+QString http_front::token_of(const QHttpServerRequest &request) const {
+    const QString token = bearer(request);
+    if (!token.isEmpty()) return token;
+    return site_session::game_request(request, secure_) ? site_session::cookie_token(request) : QString();
+}
 
+void http_front::sign_in(const QJsonObject &body, const QString &address,
+                         std::function<void(const QJsonObject &)> done) {
     auto attempt = std::make_shared<login_attempt>();
-    auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<http_front> self(this);
     pool_.post(
-        [attempt, body, address = address_of(request)](handlers &h) {
+        [attempt, body, address](handlers &h) {
             *attempt = h.begin_login(body, address);
             return attempt->answer ? *attempt->answer : QJsonObject{};
         },
         this,
-        [self, pending, attempt, origin](const QJsonObject &, bool committed) {
-            if (!committed) return send(*pending, refusal(QStringLiteral("storage")), origin);
-            if (attempt->answer) return send(*pending, *attempt->answer, origin);
+        [self, attempt, done](const QJsonObject &, bool committed) {
+            if (!committed) return done(refusal(QStringLiteral("storage")));
+            if (attempt->answer) return done(*attempt->answer);
             // Argon2id takes tens of milliseconds: check the password on a worker, not on a storage thread.
-            hash_off_thread([self, pending, attempt, origin] {
+            hash_off_thread([self, attempt, done] {
                 const bool ok = secrets::verify_password(attempt->hash, attempt->password);
                 attempt->password.fill(QLatin1Char('\0'));
                 attempt->password.clear();
                 if (!self) return;
                 QMetaObject::invokeMethod(
                     self.data(),
-                    [self, pending, attempt, ok, origin] {
-                        if (self)
-                            self->handle(
-                                std::move(*pending),
-                                [attempt, ok](handlers &h) { return h.finish_login(*attempt, ok); }, origin);
+                    [self, attempt, ok, done] {
+                        if (!self) return;
+                        self->pool_.post([attempt, ok](handlers &h) { return h.finish_login(*attempt, ok); },
+                                         self.data(), [done](const QJsonObject &answer, bool committed) {
+                                             done(committed ? answer : refusal(QStringLiteral("storage")));
+                                         });
                     },
                     Qt::QueuedConnection);
             });
         });
+}
+
+void http_front::account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    if (answered_preflight(request, responder)) return;
+    const QByteArray origin = allowed_origin(request);
+    QJsonObject body;
+    if (auto bad = parse_body(request, &body)) return send(responder, *bad, origin);
+    const QString action = request.query().queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
+    // The game on a page of this service: its sign-in lives in the site's cookie, not in a token.
+    const bool site = site_session::game_request(request, secure_) && !request.value("Origin").isEmpty();
+    if (action == QLatin1String("logout")) {
+        const QString token = token_of(request);
+        // Ended for the browser in any case, even when the session had ended already.
+        const QByteArray cookie = site ? site_session::set_cookie({}, 0, secure_) : QByteArray();
+        auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+        pool_.post([token](handlers &h) { return h.logout(token); }, this,
+                   [r, origin, cookie](const QJsonObject &answer, bool committed) {
+                       send(*r, committed ? answer : refusal(QStringLiteral("storage")), origin, cookie);
+                   });
+        return;
+    }
+    if (action != QLatin1String("login"))
+        return send(responder, refusal(QStringLiteral("unknown_action")), origin);
+    auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+    sign_in(body, address_of(request), [pending, origin, site, secure = secure_](QJsonObject answer) {
+        const QByteArray cookie = site ? into_cookie(answer, secure) : QByteArray();
+        send(*pending, answer, origin, cookie);
+    });
 }
 
 void http_front::course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
@@ -403,8 +457,8 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
     const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     const QString pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
     if (pair != pair_) return send(responder, refusal(QStringLiteral("unknown_pair")), origin);
-    if (action == QLatin1String("presence")) return presence(bearer(request), body, std::move(responder), origin);
-    storage_pool::work work = [action, body, token = bearer(request)](handlers &h) {
+    if (action == QLatin1String("presence")) return presence(token_of(request), body, std::move(responder), origin);
+    storage_pool::work work = [action, body, token = token_of(request)](handlers &h) {
         return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
     };
     if (action != QLatin1String("voice_exchange")) return handle(std::move(responder), std::move(work), origin);
@@ -447,6 +501,10 @@ void http_front::set_web_origins(const QStringList &origins) {
     web_origins() = origins;
 }
 
+void http_front::set_web_root(const QString &dir) {
+    web_root_dir() = dir;
+}
+
 void http_front::presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder,
                           QByteArray origin) {
     // The place goes to the writer and the answer is read beside it, so a poll waits for the slower of
@@ -468,7 +526,7 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
         for (const qint64 t : both->at)
             stamps += QByteArray::number(t) + ',';
         stamps += QByteArray::number(monotonic_us());
-        send(both->responder, answer, origin, stamps);
+        send(both->responder, answer, origin, {}, stamps);
     };
     auto account = [token](handlers &h) { return token.isEmpty() ? 0 : h.account_for_token(token); };
     pool_.post(
@@ -504,8 +562,8 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
         storage_pool::mode::reads);
 }
 
-QByteArray http_front::page_html(const QJsonArray &ranking, const QString &message, bool good,
-                                 const QString &typed_name) {
+QByteArray http_front::page_html(const QJsonArray &ranking, const visitor &who, const QString &message,
+                                 bool good, const QString &typed_name) {
     QString rows;
     for (const auto &v : ranking) {
         const QJsonObject r = v.toObject();
@@ -521,6 +579,43 @@ QByteArray http_front::page_html(const QJsonArray &ranking, const QString &messa
                                                  .arg(good ? QStringLiteral("good") : QStringLiteral("bad"),
                                                       good ? QStringLiteral("status") : QStringLiteral("alert"),
                                                       message.toHtmlEscaped());
+    const QString play = web_root_dir().isEmpty()
+                             ? QString()
+                             : QStringLiteral("<p><a href=\"%1kelvano.html\">Tarayıcıda oyna · Play in the browser</a></p>\n")
+                                   .arg(QLatin1String(web_root::PREFIX));
+    const QString forms = !who.username.isEmpty() ? QStringLiteral(R"html(<section aria-labelledby="session">
+<h2 id="session">Sitedeki oturumun · Your site session</h2>
+<p>Sitede <strong>%1</strong> olarak oturum açtın · Signed in on the site as <strong>%1</strong>.</p>
+%2<form method="post" action="/signout">
+<button type="submit">Oturumu kapat · Sign out</button>
+</form>
+</section>
+)html").arg(who.username.toHtmlEscaped(), play)
+                                                  : QStringLiteral(R"html(<section aria-labelledby="signin">
+<h2 id="signin">Giriş yap · Sign in</h2>
+%1<form method="post" action="/signin">
+<label>Kullanıcı adı · User name
+<input name="username" value="%2" autocomplete="username" required maxlength="32"></label>
+<label>Şifre · Password
+<input name="password" type="password" autocomplete="current-password" required maxlength="1024"></label>
+<button type="submit">Giriş yap · Sign in</button>
+</form>
+</section>
+<section aria-labelledby="create">
+<h2 id="create">Hesap aç · Create an account</h2>
+<form method="post" action="/register">
+<label>Kullanıcı adı · User name
+<span class="hint" id="name-hint">3–32 harf, rakam, “_”, “-” veya “.” · 3–32 letters, digits, “_”, “-” or “.”</span>
+<input name="username" value="%2" autocomplete="username" required minlength="3" maxlength="32" aria-describedby="name-hint"></label>
+<label>Şifre · Password
+<span class="hint" id="password-hint">en az 8 karakter · at least 8 characters</span>
+<input name="password" type="password" autocomplete="new-password" required minlength="8" maxlength="1024" aria-describedby="password-hint"></label>
+<label>Şifre (tekrar) · Password again
+<input name="password_again" type="password" autocomplete="new-password" required minlength="8" maxlength="1024"></label>
+<button type="submit">Hesap aç · Create account</button>
+</form>
+</section>
+)html").arg(play, typed_name.toHtmlEscaped());
     const QString html = QStringLiteral(R"html(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -533,21 +628,7 @@ QByteArray http_front::page_html(const QJsonArray &ranking, const QString &messa
 <main>
 <h1>Kelvano</h1>
 <p class="lead">Türkçe öğren, mahallede konuş · Learn Turkish by talking in town</p>
-%1<section aria-labelledby="create">
-<h2 id="create">Hesap aç · Create an account</h2>
-<form method="post" action="/register">
-<label>Kullanıcı adı · User name
-<span class="hint" id="name-hint">3–32 harf, rakam, “_”, “-” veya “.” · 3–32 letters, digits, “_”, “-” or “.”</span>
-<input name="username" value="%3" autocomplete="username" required minlength="3" maxlength="32" aria-describedby="name-hint"></label>
-<label>Şifre · Password
-<span class="hint" id="password-hint">en az 8 karakter · at least 8 characters</span>
-<input name="password" type="password" autocomplete="new-password" required minlength="8" maxlength="1024" aria-describedby="password-hint"></label>
-<label>Şifre (tekrar) · Password again
-<input name="password_again" type="password" autocomplete="new-password" required minlength="8" maxlength="1024"></label>
-<button type="submit">Hesap aç · Create account</button>
-</form>
-</section>
-<section aria-labelledby="ranking">
+%1%3<section aria-labelledby="ranking">
 <h2 id="ranking">İngilizce → Türkçe sıralaması · English → Turkish ranking</h2>
 <table>
 <thead><tr><th scope="col" class="n">#</th><th scope="col">Kullanıcı · User</th><th scope="col" class="n">Puan · Score</th><th scope="col" class="n">Mahalle · Neighbourhoods</th></tr></thead>
@@ -559,45 +640,126 @@ QByteArray http_front::page_html(const QJsonArray &ranking, const QString &messa
 </body>
 </html>
 )html")
-                             .arg(note, rows, typed_name.toHtmlEscaped());
+                             .arg(note, rows, forms);
     return html.toUtf8();
 }
 
+void http_front::answer_page(std::shared_ptr<QHttpServerResponder> r, QString token, QString message,
+                             bool good, QString typed_name, QByteArray cookie, status code) {
+    // Drawn with the ranking and the visitor as stored after this request's work.
+    pool_.post(
+        [token](handlers &h) {
+            return QJsonObject{{QStringLiteral("rows"), h.ranking(50)},
+                               {QStringLiteral("username"), token.isEmpty() ? QString() : h.username_for_token(token)}};
+        },
+        this,
+        [r, message, good, typed_name, cookie, code](const QJsonObject &answer, bool) {
+            const visitor who{answer.value(QStringLiteral("username")).toString()};
+            header_list headers{{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
+            if (!cookie.isEmpty()) headers.append({"Set-Cookie", cookie});
+            reply(*r, code, headers,
+                  page_html(answer.value(QStringLiteral("rows")).toArray(), who, message, good, typed_name));
+        });
+}
+
 void http_front::page(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    if (request.url().path() != QLatin1String("/")) {
+    const QString path = request.url().path();
+    if (path != QLatin1String("/") && path != QLatin1String("/kelvano/")) {
         responder.write(QByteArray("Not found\n"), {{"Content-Type", "text/plain; charset=utf-8"}}, status::NotFound);
         return;
     }
+    // Only shown, never acted on: the page names whom the site's cookie signs in.
+    answer_page(std::make_shared<QHttpServerResponder>(std::move(responder)), site_session::cookie_token(request),
+                {}, true);
+}
+
+namespace {
+// A form of the site's page, sent from that page: another site's form, even with the visitor's
+// cookie (which SameSite keeps away anyway), gets nothing.
+bool own_form(const QHttpServerRequest &request, bool secure) {
+    return request.method() == QHttpServerRequest::Method::Post && request.body().size() <= http_front::MAX_BODY &&
+           site_session::same_origin(request, secure);
+}
+
+QUrlQuery form_of(const QHttpServerRequest &request) {
+    return QUrlQuery(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
+}
+
+void see_page(QHttpServerResponder &responder, const QByteArray &cookie) {
+    header_list headers{{"Location", "/"}, {"Cache-Control", "no-store"}};
+    if (!cookie.isEmpty()) headers.append({"Set-Cookie", cookie});
+    reply(responder, status::SeeOther, headers, {});
+}
+} // namespace
+
+void http_front::site_sign_in(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
     auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-    pool_.post(
-        [](handlers &h) {
-            return QJsonObject{{QStringLiteral("rows"), h.ranking(50)}};
-        },
-        this,
-        [r](const QJsonObject &answer, bool) {
-            r->write(page_html(answer.value(QStringLiteral("rows")).toArray(), {}, true),
-                     {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
-        });
+    if (!own_form(request, secure_))
+        return answer_page(r, {}, QStringLiteral("Formu bu sayfadan yeniden gönder · Please send the form from this page again."),
+                           false, {}, {}, status::Forbidden);
+    const QUrlQuery form = form_of(request);
+    const QString name = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(32);
+    const QJsonObject body{{QStringLiteral("username"), name},
+                           {QStringLiteral("password"), form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)}};
+    QPointer<http_front> self(this);
+    sign_in(body, address_of(request), [self, r, name, secure = secure_](QJsonObject answer) {
+        if (!self) return;
+        const QByteArray cookie = into_cookie(answer, secure);
+        if (!cookie.isEmpty()) return see_page(*r, cookie);
+        const QString error = answer.value(QStringLiteral("error")).toString();
+        const QString message =
+            error == QLatin1String("rate_limited")
+                ? QStringLiteral("Çok fazla deneme; biraz sonra dene · Too many tries; try again later.")
+                : QStringLiteral("Giriş yapılamadı; bilgilerini kontrol et · Could not sign in; check your details.");
+        self->answer_page(r, {}, message, false, name, {}, status_for(answer));
+    });
+}
+
+void http_front::site_sign_out(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    if (!own_form(request, secure_))
+        return answer_page(r, site_session::cookie_token(request),
+                           QStringLiteral("Formu bu sayfadan yeniden gönder · Please send the form from this page again."),
+                           false, {}, {}, status::Forbidden);
+    const QString token = site_session::cookie_token(request);
+    pool_.post([token](handlers &h) { return h.logout(token); }, this,
+               [r, secure = secure_](const QJsonObject &, bool) {
+                   see_page(*r, site_session::set_cookie({}, 0, secure));
+               });
+}
+
+void http_front::web_file(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    const QString path = request.url().path(QUrl::FullyDecoded);
+    const auto found =
+        web_root_dir().isEmpty() || request.method() != QHttpServerRequest::Method::Get
+            ? std::nullopt
+            : web_root::find(web_root_dir(), path.mid(qsizetype(qstrlen(web_root::PREFIX))),
+                             request.value("Accept-Encoding"));
+    auto *file = found ? new QFile(found->path) : nullptr;
+    if (!file || !file->open(QIODevice::ReadOnly)) {
+        delete file;
+        responder.write(QByteArray("Not found\n"), {{"Content-Type", "text/plain; charset=utf-8"}}, status::NotFound);
+        return;
+    }
+    // Streamed from the file; the responder owns and closes it. A page may change with every build.
+    if (found->encoding.isEmpty())
+        responder.write(file, {{"Content-Type", found->type}, {"Cache-Control", "no-cache"}, {"Vary", "Accept-Encoding"}});
+    else
+        responder.write(file, {{"Content-Type", found->type},
+                               {"Content-Encoding", found->encoding},
+                               {"Cache-Control", "no-cache"},
+                               {"Vary", "Accept-Encoding"}});
 }
 
 void http_front::register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
     auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-    // The page is drawn with the ranking as stored after this form's work.
-    auto answer = [this, r](const QString &message, bool good, const QString &name) {
-        pool_.post(
-            [](handlers &h) {
-                return QJsonObject{{QStringLiteral("rows"), h.ranking(50)}};
-            },
-            this,
-            [r, message, good, name](const QJsonObject &ranking, bool) {
-                // A refused form keeps the name typed, never the passwords.
-                r->write(page_html(ranking.value(QStringLiteral("rows")).toArray(), message, good,
-                                   good ? QString() : name),
-                         {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                         good ? status::Ok : status::BadRequest);
-            });
+    const QString visitor_token = site_session::cookie_token(request);
+    // A refused form keeps the name typed, never the passwords.
+    auto answer = [this, r, visitor_token](const QString &message, bool good, const QString &name) {
+        answer_page(r, visitor_token, message, good, good ? QString() : name, {},
+                    good ? status::Ok : status::BadRequest);
     };
-    if (request.method() != QHttpServerRequest::Method::Post || request.body().size() > MAX_BODY)
+    if (!own_form(request, secure_))
         return answer(QStringLiteral("Formu yeniden gönder · Please send the form again."), false, {});
     const QUrlQuery form(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
     const QString name =
@@ -610,8 +772,8 @@ void http_front::register_form(const QHttpServerRequest &request, QHttpServerRes
         const QString error = made.value(QStringLiteral("error")).toString();
         QString message;
         if (made.value(QStringLiteral("ok")).toBool())
-            message = QStringLiteral("Hesabın hazır, oyunda giriş yapabilirsin · Your account is ready: sign "
-                                     "in from the game as %1.")
+            message = QStringLiteral("Hesabın hazır, giriş yapabilirsin · Your account is ready: sign "
+                                     "in as %1.")
                           .arg(name);
         else if (error == QLatin1String("username_taken"))
             message = QStringLiteral("Bu kullanıcı adı alınmış · That user name is taken.");

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -38,16 +39,34 @@ class http_front : public QObject {
     // exact origin, "https://host[:port]", or "http://" on a loopback host. Set before serving.
     static void set_web_origins(const QStringList &origins);
     static bool valid_web_origin(const QString &origin);
+    // The web build's folder, served under /kelvano/play/ (empty: none). Set before serving.
+    static void set_web_root(const QString &dir);
 
   private:
+    // What the site's page shows of the visitor.
+    struct visitor {
+        QString username; // signed in on the site as this, or empty
+    };
+
+    // The request's sign-in: its bearer token, else the site's cookie when the game's own script sent it.
+    QString token_of(const QHttpServerRequest &request) const;
+    // Checks a user name and password off the storage threads; done gets the answer of "login".
+    void sign_in(const QJsonObject &body, const QString &address, std::function<void(const QJsonObject &)> done);
     void account_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void course_request(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder,
                   QByteArray origin = {});
     void page(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    static QByteArray page_html(const QJsonArray &ranking, const QString &message, bool good,
-                                const QString &typed_name = {});
+    void site_sign_in(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void site_sign_out(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void web_file(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    // The page as it stands after this request's work, with message (good or bad) and status.
+    void answer_page(std::shared_ptr<QHttpServerResponder> responder, QString token, QString message,
+                     bool good, QString typed_name = {}, QByteArray cookie = {},
+                     QHttpServerResponder::StatusCode code = QHttpServerResponder::StatusCode::Ok);
+    static QByteArray page_html(const QJsonArray &ranking, const visitor &who, const QString &message,
+                                bool good, const QString &typed_name = {});
 
     // Runs one request's work on the storage pool; its answer leaves once the work is committed.
     // origin: the allowed page of another site that asked, named in the answer's headers.
@@ -58,6 +77,7 @@ class http_front : public QObject {
     storage_pool &pool_;
     QString pair_;
     QHttpServer *server_;
+    bool secure_ = false;
 };
 
 // The HTTP threads of a service process.

@@ -1,7 +1,7 @@
 // kelvano-service: the course service the online game talks to.
 //   kelvano-service serve --data DIR --listen ADDR:PORT [--db URL] [--cert FILE --key FILE | --plain-http]
 //                         [--pack FILE] [--content-revision N] [--room-capacity N] [--web-origin ORIGIN]...
-//                         [--sync process|disk] [--db-connections N] [--http-threads N]
+//                         [--sync process|disk] [--db-connections N] [--http-threads N] [--web-root DIR]
 //   kelvano-service add-user --data DIR [--db URL] NAME      (password on standard input)
 //   kelvano-service migrate --data DIR [--db URL]
 //   kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME
@@ -38,6 +38,7 @@ int usage() {
                  "                        [--pack FILE] [--content-revision N] [--room-capacity N]\n"
                  "                        [--web-origin ORIGIN]...\n"
                  "                        [--sync process|disk] [--db-connections N] [--http-threads N]\n"
+                 "                        [--web-root DIR]   (the web build, served under /kelvano/play/)\n"
                  "  kelvano-service add-user --data DIR [--db URL] NAME   (password on standard input)\n"
                  "  kelvano-service migrate --data DIR [--db URL]\n"
                  "  kelvano-service set-teacher --data DIR [--db URL] [--remove] NAME\n"
@@ -53,7 +54,7 @@ int fail(const QString &why) {
 }
 
 struct options {
-    QString command, data, listen, db, cert, key, pack, name;
+    QString command, data, listen, db, cert, key, pack, name, web_root;
     QString version_code, version_name, host = QStringLiteral("localhost:8443");
     bool plain_http = false, remove = false;
     int content_revision = 8;
@@ -94,6 +95,7 @@ options parse(const QStringList &args) {
         else if (a == QLatin1String("--version-code")) value(&o.version_code);
         else if (a == QLatin1String("--version-name")) value(&o.version_name);
         else if (a == QLatin1String("--host")) value(&o.host);
+        else if (a == QLatin1String("--web-root")) value(&o.web_root);
         else if (a == QLatin1String("--web-origin")) {
             QString origin;
             value(&origin);
@@ -198,6 +200,12 @@ int serve(const options &o) {
     if (!pool) return fail(error);
     service::voice_trace::on(); // a trace file that cannot be written is told at start, not at the first call
     service::http_front::set_web_origins(o.web_origins);
+    if (!o.web_root.isEmpty()) {
+        const QFileInfo root(o.web_root);
+        if (!root.isDir() || !QFileInfo::exists(root.filePath() + QStringLiteral("/kelvano.html")))
+            return fail(QStringLiteral("--web-root %1 holds no kelvano.html (build it with 'bash build.sh web')").arg(o.web_root));
+        service::http_front::set_web_root(root.canonicalFilePath());
+    }
     service::http_threads front;
     const quint16 bound = front.start(*pool, course->pair(), address, port, tls, o.http_threads, o.data, &error);
     if (bound == 0) return fail(error);

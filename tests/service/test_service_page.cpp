@@ -1,5 +1,6 @@
 // The service's web page in headless Chromium, driven over the DevTools protocol: the page is
-// accessible, an account made there signs in, and the ranking lists it.
+// accessible, an account made there signs in (in the game and on the site itself), and the ranking
+// lists it.
 #include "tests/service/http_client.h"
 #include "tests/support/service_process.h"
 #include "tests/support/test_support.h"
@@ -117,27 +118,25 @@ class test_service_page : public QObject {
         QCOMPARE(b.eval("document.documentElement.lang").toString(), QStringLiteral("en"));
         // Every field has its label, the styles came from the service's own sheet, and the ranking has alice.
         QCOMPARE(b.eval("[...document.querySelectorAll('input')].every(i => i.labels.length === 1)").toBool(), true);
-        QCOMPARE(b.eval("document.querySelectorAll('input').length").toInt(), 3);
+        QCOMPARE(b.eval("document.querySelectorAll('input').length").toInt(), 5); // sign-in 2, new account 3
         QCOMPARE(b.eval("getComputedStyle(document.querySelector('button')).borderRadius").toString(), QStringLiteral("6.4px"));
         QCOMPARE(b.eval("document.querySelector('tbody').innerText.includes('alice')").toBool(), true);
 
         // The page's own check: two different passwords.
         b.load([&] {
-            b.eval("document.querySelector('[name=username]').value = 'dora';"
-                   "document.querySelector('[name=password]').value = 'dora-password';"
-                   "document.querySelector('[name=password_again]').value = 'dora-passw0rd';"
-                   "document.querySelector('button[type=submit]').click();");
+            b.eval("{ const f = document.querySelector('form[action=\"/register\"]');"
+                   "f.username.value = 'dora'; f.password.value = 'dora-password';"
+                   "f.password_again.value = 'dora-passw0rd'; f.querySelector('button').click(); }");
         });
         QCOMPARE(b.eval("document.querySelector('.message').getAttribute('role')").toString(), QStringLiteral("alert"));
         QVERIFY(b.eval("document.querySelector('.message').innerText").toString().contains("The two passwords differ"));
-        QCOMPARE(b.eval("document.querySelector('[name=username]').value").toString(), QStringLiteral("dora"));
-        QCOMPARE(b.eval("document.querySelector('[name=password]').value").toString(), QString());
+        QCOMPARE(b.eval("document.querySelector('form[action=\"/register\"]').username.value").toString(), QStringLiteral("dora"));
+        QCOMPARE(b.eval("document.querySelector('form[action=\"/register\"]').password.value").toString(), QString());
 
         b.load([&] {
-            b.eval("document.querySelector('[name=username]').value = 'dora';"
-                   "document.querySelector('[name=password]').value = 'dora-password';"
-                   "document.querySelector('[name=password_again]').value = 'dora-password';"
-                   "document.querySelector('button[type=submit]').click();");
+            b.eval("{ const f = document.querySelector('form[action=\"/register\"]');"
+                   "f.username.value = 'dora'; f.password.value = 'dora-password';"
+                   "f.password_again.value = 'dora-password'; f.querySelector('button').click(); }");
         });
         QCOMPARE(b.eval("document.querySelector('.message').getAttribute('role')").toString(), QStringLiteral("status"));
         QVERIFY(b.eval("document.querySelector('.message').innerText").toString().contains("Your account is ready"));
@@ -150,6 +149,17 @@ class test_service_page : public QObject {
             const QByteArray png = QByteArray::fromBase64(b.command("Page.captureScreenshot").value("data").toString().toLatin1());
             test_support::write_file(shot + "/service-page.png", png);
         }
+
+        // Signed in on the site: the page names the account, and the session cookie stays out of
+        // the page's scripts.
+        b.load([&] {
+            b.eval("{ const f = document.querySelector('form[action=\"/signin\"]');"
+                   "f.username.value = 'dora'; f.password.value = 'dora-password'; f.querySelector('button').click(); }");
+        });
+        QVERIFY(b.eval("document.body.innerText").toString().contains("Signed in on the site as dora"));
+        QCOMPARE(b.eval("document.cookie").toString(), QString());
+        b.load([&] { b.eval("document.querySelector('form[action=\"/signout\"] button').click();"); });
+        QCOMPARE(b.eval("!!document.querySelector('form[action=\"/signin\"]')").toBool(), true);
 
         // The account is real: the game's sign-in takes it.
         http_client http;
