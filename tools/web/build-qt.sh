@@ -98,6 +98,7 @@ step() { # name, then the command; the output goes to a log, the stamp marks it 
 }
 
 build_qtbase() {
+    patch_error_bodies
     rm -rf "$cache/build/qtbase"
     mkdir -p "$cache/build/qtbase"
     cd "$cache/build/qtbase"
@@ -151,12 +152,39 @@ build_soundtouch() {
     cmake --install "$cache/build/soundtouch"
 }
 
+# The browser's network layer drops the body of an answer with an error status (4xx, 5xx), where the
+# service's JSON answer says why ("login_required"); the game reads that body as on the desktop. The
+# body is there (emscripten keeps it for errors too): hand it over before the error is told.
+patch_error_bodies() {
+    python3 - "$src/qtbase-everywhere-src-6.4.2/src/network/access/qnetworkreplywasmimpl.cpp" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path).read()
+start = text.index("void QNetworkReplyWasmImplPrivate::downloadFailed")
+anchor = "            QByteArray statusText(fetch->statusText);\n"
+at = text.index(anchor, start)
+mark = "            // kelvano: the error's body\n"
+if mark not in text:
+    text = (text[:at] + mark + "            if (fetch->numBytes > 0 && fetch->data)\n"
+            "                reply->dataReceived(QByteArray(fetch->data, int(fetch->numBytes)), int(fetch->numBytes));\n"
+            + text[at:])
+    open(path, "w").write(text)
+PY
+}
+# For a Qt built before the mend: the network library again.
+keep_error_bodies() {
+    patch_error_bodies
+    cmake --build "$cache/build/qtbase" --parallel "$jobs" --target Network
+    cmake --install "$cache/build/qtbase"
+}
+
 install_packages
 fetch_sources
 make_emsdk
 export EMSDK="$cache/emsdk"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 step qtbase build_qtbase
+step qtnetwork-error-bodies keep_error_bodies
 step qtshadertools build_module "$src/qtshadertools-everywhere-src-6.4.2"
 step qtmultimedia build_module "$src/qtmultimedia-everywhere-src-6.4.2"
 step mpg123 build_mpg123
