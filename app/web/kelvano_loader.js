@@ -2,7 +2,7 @@
 // script, its WebAssembly (compiled while it streams in), the preloaded files and a check for WebGL
 // on a worker. The check also wakes the browser's graphics process, which takes seconds in a
 // software renderer and would otherwise hold up the page's own thread, before any download began
-// or while the game starts. The pictures follow once those are in.
+// or while the game starts. The pictures follow the first frame.
 //   kelvano_start({canvas, say, show_canvas})
 
 function kelvano_start(page) {
@@ -56,8 +56,8 @@ function kelvano_start(page) {
     webgl.then((has_webgl) => {
         if (!has_webgl) fail('this browser has no WebGL');
     });
-    // The pictures come after the start: the first screen needs none of them, and the files the
-    // start waits for have the connection to themselves meanwhile.
+    // The pictures come after the first frame: the first screen needs none of them, and the start
+    // has the connection and the page's thread to itself meanwhile.
     let pictures_asked = null;
     const pictures = new Promise((resolve) => { pictures_asked = resolve; })
                          .then(() => fetched('kelvano-pictures.data'))
@@ -65,7 +65,13 @@ function kelvano_start(page) {
     Promise.all([ script, compiled, data ])
         .then(([ source, wasm, package_data ]) => {
             marks.files_in = performance.now();
-            pictures_asked();
+            const after_first_frame = () => {
+                if (window.kelvano_first_frame_ms)
+                    pictures_asked();
+                else
+                    setTimeout(after_first_frame, 20);
+            };
+            after_first_frame();
             const config = {
                 // Read by the module's pre-run (app/web/pre.js), which puts them into its files.
                 kelvanoPictures : pictures,
