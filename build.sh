@@ -5,6 +5,7 @@
 #   bash build.sh serve  # install, build, start kelvano-service on this machine (SQLite, local certificate)
 #   bash build.sh play-online  # build the game against the service on this machine and start it
 #   bash build.sh web    # build Qt for the browser once (cached), then the game into build-web/
+#   bash build.sh web-online  # the same, online and taking a test service named by the page, into build-web-online/
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-play}"
@@ -91,6 +92,11 @@ if [ "$mode" = web ]; then
     web
     exit 0
 fi
+if [ "$mode" = web-online ]; then
+    KELVANO_WEB_BUILD_DIR="${KELVANO_WEB_BUILD_DIR:-build-web-online}" \
+        KELVANO_WEB_CMAKE_ARGS="-DKELVANO_ONLINE_ENABLED=ON -DKELVANO_SESSION_QA=ON ${KELVANO_WEB_CMAKE_ARGS:-}" web
+    exit 0
+fi
 build
 case "$mode" in
     play) exec "$build_dir/kelvano" ;;
@@ -105,5 +111,5 @@ case "$mode" in
         echo "Make an account at https://localhost:$port/ (trust $data/tls/localhost.pem) or with:"
         echo "  $build_dir/kelvano-service add-user --data $data NAME   (then type the password)"
         exec "$build_dir/kelvano-service" serve --data "$data" --listen "127.0.0.1:$port" ;;
-    *) echo "usage: bash build.sh play|test|serve|play-online|web" >&2; exit 2 ;;
+    *) echo "usage: bash build.sh play|test|serve|play-online|web|web-online" >&2; exit 2 ;;
 esac

@@ -5,23 +5,13 @@
 //   node tests/web/test_web_play.js BUILD_WEB_DIR OUT_DIR
 'use strict';
 
-const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const {browser, serve, sleep} = require('../../tools/web/browser.js');
+const {browser, market_first_step, serve, sleep} = require('../../tools/web/browser.js');
 
 const web_dir = path.resolve(process.argv[2] || 'build-web');
 const out_dir = path.resolve(process.argv[3] || path.join(web_dir, 'browser-test'));
 fs.mkdirSync(out_dir, {recursive : true});
-
-// The market's first step, from the pack the page preloads (the resource tree the web build named).
-function market_first_step() {
-    const cache = fs.readFileSync(path.join(web_dir, 'CMakeCache.txt'), 'utf8');
-    const res = cache.match(/^KELVANO_WEB_PACK:[A-Z]+=(.*)$/m)[1];
-    const pack = path.join(res, 'bundled', 'en-tr.pck');
-    const text = execFileSync('unzip', [ '-p', pack, 'modules/en-tr/course.json' ]).toString('utf8');
-    return JSON.parse(text).lessons.market[0];
-}
 
 const EXIT_BUTTON = [ 1548, 44 ];
 
@@ -65,7 +55,7 @@ async function pass_age_gate_and_picker(b) {
 }
 
 async function main() {
-    const step = market_first_step();
+    const step = market_first_step(web_dir);
     const server = await serve(web_dir);
     const b = await browser.launch();
     let failed = null;

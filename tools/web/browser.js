@@ -263,8 +263,19 @@ class browser {
 
 function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
 
+// The market's first step, from the pack the web build in web_dir preloads (the resource tree it named).
+function market_first_step(web_dir) {
+    const {execFileSync} = require('child_process');
+    const cache = fs.readFileSync(path.join(web_dir, 'CMakeCache.txt'), 'utf8');
+    const res = cache.match(/^KELVANO_WEB_PACK:[A-Z]+=(.*)$/m)[1];
+    const pack = path.join(res, 'bundled', 'en-tr.pck');
+    const text = execFileSync('unzip', [ '-p', pack, 'modules/en-tr/course.json' ]).toString('utf8');
+    return JSON.parse(text).lessons.market[0];
+}
+
 module.exports = {
     browser,
+    market_first_step,
     serve,
     sleep,
     WIDTH,
