@@ -86,6 +86,39 @@ class test_platform : public QObject {
         resource_tree::shutdown();
     }
 
+    // A pack's directory of many entries and entries larger than a read's buffer come back whole; a
+    // pack cut short, a missing one and a folder are refused.
+    void many_entries_and_large_ones_read_back_whole() {
+        QTemporaryDir dir;
+        zip_writer zip;
+        QByteArray big(300 << 10, Qt::Uninitialized); // stored: read past any buffer
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 7919) >> 3);
+        zip.add("speech/big.mp3", big);
+        for (int i = 0; i < 600; ++i)
+            zip.add(QStringLiteral("speech/line_%1_%2.mp3").arg(i).arg(QString(i % 37, QLatin1Char('x'))),
+                    QByteArray::number(i).repeated(1 + i % 50));
+        QVERIFY(zip.write(dir.path() + "/many.pck"));
+        QVERIFY(resource_tree::init(dir.path() + "/res"));
+        QVERIFY(resource_tree::mount_pack(dir.path() + "/many.pck"));
+        QCOMPARE(resource_tree::list("speech").size(), 601);
+        for (int i = 0; i < 600; i += 7)
+            QCOMPARE(
+                resource_tree::read(
+                    QStringLiteral("speech/line_%1_%2.mp3").arg(i).arg(QString(i % 37, QLatin1Char('x')))),
+                QByteArray::number(i).repeated(1 + i % 50));
+        QCOMPARE(resource_tree::read("speech/big.mp3"), big);
+        QVERIFY(resource_tree::unmount_pack(dir.path() + "/many.pck"));
+
+        QFile whole(dir.path() + "/many.pck");
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        write_file(dir.path() + "/cut.pck", whole.read(whole.size() - 100));
+        QVERIFY(!resource_tree::mount_pack(dir.path() + "/cut.pck"));
+        QVERIFY(!resource_tree::mount_pack(dir.path() + "/absent.pck"));
+        QVERIFY(!resource_tree::mount_pack(dir.path()));
+        resource_tree::shutdown();
+    }
+
     void durable_read_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("readable");
