@@ -241,32 +241,32 @@ bool accept_course(const QString &pair) {
 
 // Keys of a top-level object in the order the text lists them. The JSON parser sorts keys, and
 // the vocabulary's "first meaning wins" and the order quests are listed in depend on the file.
+// Strings are skipped in place: only the keys wanted are copied out (the course file is large and
+// is scanned once per object at every start).
 QStringList key_order(const QByteArray &text, const QByteArray &top_key) {
     QStringList keys;
     int depth = 0;
     bool in_lessons = false;
     int lessons_depth = -1;
     bool expect_key = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
         if (c == '"') {
-            QByteArray s;
-            for (++i; i < text.size() && text.at(i) != '"'; ++i) {
-                if (text.at(i) == '\\' && i + 1 < text.size()) {
-                    s.append(text.at(i));
-                    ++i;
-                }
-                s.append(text.at(i));
-            }
+            const qsizetype begin = ++i;
+            for (; i < size && data[i] != '"'; ++i)
+                if (data[i] == '\\' && i + 1 < size) ++i;
+            const QByteArrayView s(data + begin, i - begin);
             if (lessons_depth == -2) lessons_depth = -1; // "lessons" holds a string
             if (expect_key) {
                 // Look ahead for the colon that makes this string a key.
                 qsizetype j = i + 1;
-                while (j < text.size() && QChar(text.at(j)).isSpace())
+                while (j < size && QChar(data[j]).isSpace())
                     ++j;
-                if (j < text.size() && text.at(j) == ':') {
+                if (j < size && data[j] == ':') {
                     if (in_lessons && depth == lessons_depth) {
-                        const QJsonDocument doc = QJsonDocument::fromJson("[\"" + s + "\"]");
+                        const QJsonDocument doc = QJsonDocument::fromJson("[\"" + s.toByteArray() + "\"]");
                         keys.append(doc.array().at(0).toString());
                     }
                     if (!in_lessons && depth == 1 && s == top_key) lessons_depth = -2; // armed
