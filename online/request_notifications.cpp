@@ -19,7 +19,12 @@ QString id_text(const QJsonValue &v) {
 
 } // namespace
 
-request_notifications::request_notifications(QObject *parent) : QObject(parent), chime_(make_chime()) {}
+request_notifications::request_notifications(QObject *parent) : QObject(parent) {}
+
+const QByteArray &request_notifications::chime() const {
+    if (chime_.isEmpty()) chime_ = make_chime();
+    return chime_;
+}
 
 void request_notifications::stop_chime() {
     if (player) player->stop();
@@ -71,7 +76,7 @@ bool request_notifications::sync(const QJsonArray &requests, int account_id, boo
 
     if (!connected) stop_chime();
     if (fresh && sound_enabled && !(player && player->playing())) {
-        if (player) player->play(chime_, CHIME_RATE, CHIME_GAIN_DB);
+        if (player) player->play(chime(), CHIME_RATE, CHIME_GAIN_DB);
         ++chime_count;
     }
     return fresh;

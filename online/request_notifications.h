@@ -40,7 +40,8 @@ class request_notifications : public QObject {
 
     // The chime: 0.7 s of 16-bit little-endian mono samples at CHIME_RATE.
     static QByteArray make_chime();
-    const QByteArray &chime() const { return chime_; }
+    // Made when it is first played, not at start.
+    const QByteArray &chime() const;
 
   signals:
     void changed(int count);
@@ -48,5 +49,5 @@ class request_notifications : public QObject {
   private:
     void stop_chime();
 
-    QByteArray chime_;
+    mutable QByteArray chime_;
 };
