@@ -3,6 +3,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QResizeEvent>
+#include <algorithm>
 
 stage::stage(QWidget *parent) : QGraphicsView(parent) {
     setScene(&scene_);
@@ -48,10 +49,13 @@ void stage::toggle_full_screen() {
 }
 
 void stage::fit() {
-    if (proxy_)
-        fitInView(proxy_, Qt::KeepAspectRatio);
-    else
-        fitInView(scene_.sceneRect(), Qt::KeepAspectRatio);
+    // The canvas fills the window's shorter side exactly, centred on the other. (fitInView keeps a
+    // margin of a few pixels, so a window of the canvas's own size would show it shrunk and resampled.)
+    const QSize window = viewport()->size();
+    const double scale = std::min(window.width() / double(WIDTH), window.height() / double(HEIGHT));
+    if (scale <= 0) return;
+    setTransform(QTransform::fromScale(scale, scale));
+    centerOn(QPointF(WIDTH / 2.0, HEIGHT / 2.0));
 }
 
 void stage::resizeEvent(QResizeEvent *event) {
