@@ -18,33 +18,6 @@ namespace startup {
 
 namespace {
 
-const char *const ENVIRONMENT_IDS[] = {"riverside",
-                                       "bakery",
-                                       "bookshop",
-                                       "florist",
-                                       "bus-interior",
-                                       "oakwood",
-                                       "museum",
-                                       "postoffice",
-                                       "cycle",
-                                       "botanical",
-                                       "harbour",
-                                       "harbour_office",
-                                       "harbour_diner",
-                                       "clothes",
-                                       "hillcrest",
-                                       "hillcrest_hotel",
-                                       "hillcrest_library",
-                                       "hillcrest_repair",
-                                       "southbank",
-                                       "southbank_books",
-                                       "southbank_info",
-                                       "southbank_theatre",
-                                       "shambles",
-                                       "shambles_chocolate",
-                                       "shambles_tailor",
-                                       "shambles_antiques"};
-
 const char *const SAMPLE_NAMES[] = {"bakery_0_say.mp3",
                                     "station_2_reply.mp3",
                                     "word_kalkış.mp3",
@@ -70,7 +43,12 @@ template <size_t N> QStringList texts(const char *const (&list)[N]) {
 } // namespace
 
 const QStringList &probe_environments() {
-    static const QStringList ids = texts(ENVIRONMENT_IDS);
+    static const QStringList ids = [] {
+        QStringList out;
+        for (const content::environment_picture &p : content::environment_pictures())
+            if (p.probed) out.append(QString::fromUtf8(p.id));
+        return out;
+    }();
     return ids;
 }
 
@@ -177,7 +155,7 @@ QJsonObject export_probe_report() {
         report.insert(QStringLiteral("quests"),
                       int(course.value(QStringLiteral("quests")).toObject().size()));
         for (const QString &id : probe_environments()) {
-            if (!resource_tree::exists(QStringLiteral("assets/environments/%1.png").arg(id))) {
+            if (!resource_tree::exists(content::environment_path(id))) {
                 scenes = false;
                 break;
             }

@@ -253,4 +253,45 @@ QMap<QString, QString> vocabulary(const QString &language) {
     return out;
 }
 
+const QList<environment_picture> &environment_pictures() {
+    // The probe checks its pictures in this order.
+    static const QList<environment_picture> pictures = {
+        {"street", true, false},
+        {"market", true, false},
+        {"cafe", true, false},
+        {"salon", true, false},
+        {"riverside", true, true},
+        {"bakery", true, true},
+        {"bookshop", true, true},
+        {"florist", true, true},
+        {"bus-interior", false, true},
+        {"oakwood", true, true},
+        {"museum", true, true},
+        {"postoffice", true, true},
+        {"cycle", true, true},
+        {"botanical", true, true},
+        {"harbour", true, true},
+        {"harbour_office", true, true},
+        {"harbour_diner", true, true},
+        {"clothes", true, true},
+        {"hillcrest", true, true},
+        {"hillcrest_hotel", true, true},
+        {"hillcrest_library", true, true},
+        {"hillcrest_repair", true, true},
+        {"southbank", true, true},
+        {"southbank_books", true, true},
+        {"southbank_info", true, true},
+        {"southbank_theatre", true, true},
+        {"shambles", true, true},
+        {"shambles_chocolate", true, true},
+        {"shambles_tailor", true, true},
+        {"shambles_antiques", true, true},
+    };
+    return pictures;
+}
+
+QString environment_path(const QString &id) {
+    return QStringLiteral("assets/environments/") + id + QStringLiteral(".png");
+}
+
 } // namespace content

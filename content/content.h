@@ -38,6 +38,17 @@ inline QRectF grown(const QRectF &r, double d) { return r.adjusted(-d, -d, d, d)
 int chapter();
 void set_chapter(int n);
 
+// The pictures under "assets/environments/": the town's streets and interiors, and the inside of the
+// bus, which only the export probe looks for. One list for the painter and the probe.
+struct environment_picture {
+    const char *id;
+    bool drawn;  // the town painter draws it as a background
+    bool probed; // the export probe checks that it exists
+};
+const QList<environment_picture> &environment_pictures();
+// "assets/environments/" + id + ".png"
+QString environment_path(const QString &id);
+
 QList<venue_record> venues();
 venue_record venue(const QString &id);
 // Lookups independent of the current chapter.

@@ -218,40 +218,17 @@ town_painter::town_painter() {
 }
 
 const QStringList &town_painter::environment_ids() {
-    static const QStringList ids = {"street",
-                                    "market",
-                                    "cafe",
-                                    "salon",
-                                    "riverside",
-                                    "bakery",
-                                    "bookshop",
-                                    "florist",
-                                    "oakwood",
-                                    "museum",
-                                    "postoffice",
-                                    "cycle",
-                                    "botanical",
-                                    "harbour",
-                                    "harbour_office",
-                                    "harbour_diner",
-                                    "clothes",
-                                    "hillcrest",
-                                    "hillcrest_hotel",
-                                    "hillcrest_library",
-                                    "hillcrest_repair",
-                                    "southbank",
-                                    "southbank_books",
-                                    "southbank_info",
-                                    "southbank_theatre",
-                                    "shambles",
-                                    "shambles_chocolate",
-                                    "shambles_tailor",
-                                    "shambles_antiques"};
+    static const QStringList ids = [] {
+        QStringList out;
+        for (const content::environment_picture &p : content::environment_pictures())
+            if (p.drawn) out.append(QString::fromUtf8(p.id));
+        return out;
+    }();
     return ids;
 }
 
 QString town_painter::environment_path(const QString &id) {
-    return QStringLiteral("assets/environments/") + id + QStringLiteral(".png");
+    return content::environment_path(id);
 }
 
 QString town_painter::avatar_path(int id) {
