@@ -93,6 +93,8 @@ void main_v2::start() {
     profile = std::make_unique<::profile>(QDir(save_base).absoluteFilePath(QStringLiteral("profile.json")));
     profile->restore();
     content::set_chapter(profile->chapter);
+    // The first frame's pictures decode in the background while the rest of the start-up runs.
+    painter_.load();
 
     main_online::settings how = online_settings;
     if (how.qa_service.isEmpty()) how.qa_service = opts.qa_service;
@@ -119,7 +121,6 @@ void main_v2::start() {
     });
 
     painter = &painter_;
-    painter_.load();
     painter_.set_font(ui_font::get_font());
     town = new town_v2(this);
     town->set_avatar(profile->avatar);

@@ -107,6 +107,8 @@ QByteArray read_bytes(const QString &path) {
     return ok ? bytes : QByteArray();
 }
 
+const QString BUS_PATH = QStringLiteral("assets/vehicles/bus-uk.png");
+
 // Decoded backgrounds kept at once: the street, the chapter's interiors and the street left last.
 constexpr int DECODED_ENVIRONMENTS = 6;
 
@@ -239,30 +241,29 @@ QString town_painter::avatar_path(int id) {
 }
 
 void town_painter::load() {
-    // Pictures are read once; the big ones stay compressed until they are drawn, so a town that has
-    // shown every interior does not hold every interior decoded.
+    // Pictures are read when first wanted, once; the big ones stay compressed until they are drawn,
+    // so a town that has shown every interior does not hold every interior decoded.
     environments_.clear();
     decoded_.clear();
-    for (const QString &id : environment_ids()) {
-        const QByteArray bytes = read_bytes(environment_path(id));
-        if (!bytes.isEmpty()) environments_.insert(id, bytes);
-    }
     for (auto &pending : pending_environments_)
         pending.cancel();
     pending_environments_.clear();
     wanted_environments_.clear();
     prefetched_chapter_ = 0;
     painted_ = false;
-    // The sheets decode side by side on the pool, with the chapter's street, while the tables are read.
-    // The chapter's interiors wait until the first frame is on screen (paint() asks for them then).
+    // The chapter's street, the largest picture of the first frame, is the first to decode; the sheets
+    // follow side by side on the pool while the tables are read. The chapter's interiors and the bus
+    // wait until the first frame is on screen (paint() asks for them then).
+    prefetch_environment(content::background_for(content::chapter()));
     const QByteArray people = read_bytes(QStringLiteral("assets/characters/people.png"));
     const QByteArray men = read_bytes(QStringLiteral("assets/characters/men.png"));
     const QByteArray idle = read_bytes(QStringLiteral("assets/characters/idle.png"));
     legacy_pending_ = {start_background_job(decode, people), start_background_job(decode, men),
                        start_background_job(decode, idle)};
-    prefetch_environment(content::background_for(content::chapter()));
+    if (bus_pending_.isValid()) bus_pending_.waitForFinished();
+    bus_pending_ = background_job<QImage>();
     bus_ = QImage();
-    bus_pending_ = start_background_job(decode, read_bytes(QStringLiteral("assets/vehicles/bus-uk.png")));
+    bus_ready_ = false;
 
     legacy_.clear();
     legacy_loaded_ = resource_tree::exists(QStringLiteral("assets/characters/regions.json"));
@@ -278,31 +279,49 @@ void town_painter::load() {
         if (!r.isEmpty()) legacy_.insert(it.key(), r);
     }
 
-    const QJsonObject regions = load_object(QStringLiteral("assets/avatars/regions.json"));
+    avatar_table_ = load_object(QStringLiteral("assets/avatars/regions.json"));
     for (int id = 0; id < avatar_catalog::COUNT; ++id) {
-        avatar_files_[id] = read_bytes(avatar_path(id));
         if (avatar_pending_[id].isValid()) avatar_pending_[id].waitForFinished();
         avatar_pending_[id] = background_job<QImage>();
         avatars_[id] = QImage();
         avatar_decoded_[id] = false;
+        avatar_read_[id] = false;
+        avatar_files_[id] = QByteArray();
         avatar_regions_[id].clear();
-        const QJsonObject poses = regions.value(QString::number(id)).toObject();
-        const QSize sheet = declared_size(avatar_files_[id]);
-        for (auto it = poses.begin(); it != poses.end(); ++it) {
-            const QRect r = region_of(it.value(), sheet);
-            if (!r.isEmpty()) avatar_regions_[id].insert(it.key(), r);
-        }
-        // Looked up for every figure of every frame: kept by number, not by name.
-        for (int d = 0; d < 4; ++d)
-            for (int frame = -1; frame <= 3; ++frame) {
-                const QString key = QString::number(d) + QLatin1Char('_') +
-                                    (frame < 0 ? QStringLiteral("idle") : QString::number(frame));
-                avatar_poses_[id][d][frame + 1] =
-                    avatar_pose{avatar_regions_[id].value(key), avatar_catalog::mirrored(id, key)};
-            }
+        avatar_poses_[id] = {};
     }
     people_ = men_ = idle_ = QImage();
     clear_caches();
+}
+
+void town_painter::read_avatar(int id) const {
+    if (avatar_read_[id]) return;
+    avatar_read_[id] = true;
+    avatar_files_[id] = read_bytes(avatar_path(id));
+    const QJsonObject poses = avatar_table_.value(QString::number(id)).toObject();
+    const QSize sheet = declared_size(avatar_files_[id]);
+    for (auto it = poses.begin(); it != poses.end(); ++it) {
+        const QRect r = region_of(it.value(), sheet);
+        if (!r.isEmpty()) avatar_regions_[id].insert(it.key(), r);
+    }
+    // Looked up for every figure of every frame: kept by number, not by name.
+    for (int d = 0; d < 4; ++d)
+        for (int frame = -1; frame <= 3; ++frame) {
+            const QString key = QString::number(d) + QLatin1Char('_') +
+                                (frame < 0 ? QStringLiteral("idle") : QString::number(frame));
+            avatar_poses_[id][d][frame + 1] =
+                avatar_pose{avatar_regions_[id].value(key), avatar_catalog::mirrored(id, key)};
+        }
+}
+
+const QByteArray *town_painter::environment_bytes(const QString &id) const {
+    auto found = environments_.constFind(id);
+    if (found == environments_.constEnd()) {
+        // Only the town's own pictures: an id from elsewhere never names a file to read.
+        if (!environment_ids().contains(id)) return nullptr;
+        found = environments_.insert(id, read_bytes(environment_path(id)));
+    }
+    return found->isEmpty() ? nullptr : &*found;
 }
 
 void town_painter::legacy_sheets() const {
@@ -322,11 +341,17 @@ void town_painter::legacy_sheets() const {
 }
 
 const QImage &town_painter::bus() const {
-    if (bus_pending_.isValid()) {
-        bus_ = bus_pending_.result();
+    if (!bus_ready_) {
+        bus_ = bus_pending_.isValid() ? bus_pending_.result() : decode(read_bytes(BUS_PATH));
         bus_pending_ = background_job<QImage>();
+        bus_ready_ = true;
     }
     return bus_;
+}
+
+void town_painter::prefetch_bus() const {
+    if (bus_ready_ || bus_pending_.isValid()) return;
+    bus_pending_ = start_background_job(decode, read_bytes(BUS_PATH));
 }
 
 void town_painter::prefetch_people(const town_v2 &town) const {
@@ -342,8 +367,8 @@ void town_painter::prefetch_environment(const QString &id) const {
     if (pending_environments_.contains(id)) return;
     for (const auto &entry : decoded_)
         if (entry.first == id) return;
-    const auto bytes = environments_.constFind(id);
-    if (bytes == environments_.constEnd()) return;
+    const QByteArray *bytes = environment_bytes(id);
+    if (!bytes) return;
     pending_environments_.insert(id, start_background_job([bytes = *bytes, size = background_pixels_] {
                                      prepared_background out{decode(bytes), {}};
                                      if (size.isValid() && !out.full.isNull() && out.full.size() != size)
@@ -764,7 +789,7 @@ const town_painter::tag_image &town_painter::tag_picture(const QString &text, co
 
 qint64 town_painter::picture_bytes() const {
     legacy_sheets();
-    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus().sizeInBytes() + 0;
+    qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus_.sizeInBytes();
     for (const auto &entry : scaled_)
         total += entry.second.sizeInBytes();
     for (const QByteArray &bytes : environments_)
@@ -798,8 +823,8 @@ const QImage *town_painter::environment(const QString &id) const {
             scaled_.emplace_back(key, std::move(ready.scaled));
         }
     } else {
-        const auto bytes = environments_.constFind(id);
-        if (bytes == environments_.constEnd()) return nullptr;
+        const QByteArray *bytes = environment_bytes(id);
+        if (!bytes) return nullptr;
         image = decode(*bytes);
     }
     if (image.isNull()) return nullptr;
@@ -811,6 +836,7 @@ const QImage *town_painter::environment(const QString &id) const {
 
 const QImage &town_painter::avatar_sheet(int id) const {
     if (!avatar_decoded_[id]) {
+        read_avatar(id);
         avatars_[id] =
             avatar_pending_[id].isValid() ? avatar_pending_[id].result() : decode(avatar_files_[id]);
         avatar_pending_[id] = background_job<QImage>();
@@ -827,6 +853,7 @@ void town_painter::finish_pictures() const {
 bool town_painter::avatar_ready(int id) const {
     if (avatar_decoded_[id]) return true;
     if (!avatar_pending_[id].isValid()) {
+        read_avatar(id);
         // Decoding a sheet takes several milliseconds; learners who join are drawn once it is done.
         avatar_pending_[id] = start_background_job(decode, avatar_files_[id]);
         return false;
@@ -849,9 +876,9 @@ town_painter::sprite town_painter::sprite_for(int identity, int d, double phase,
     *skip = false;
     if (from_avatar) {
         const int id = std::clamp(identity, 0, avatar_catalog::COUNT - 1);
+        s.sheet = &avatar_sheet(id); // reads the avatar's poses with its sheet
         const avatar_pose &pose = avatar_poses_[id][std::clamp(d, 0, 3)][town_v2::gait_frame(id, phase) + 1];
         s.region = pose.region;
-        s.sheet = &avatar_sheet(id);
         s.mirrored = pose.mirrored;
     } else {
         legacy_sheets();
@@ -971,8 +998,8 @@ void town_painter::tag(QPainter &painter, const QString &text, QPointF p, const 
 
 QImage town_painter::avatar_portrait(int id) const {
     id = std::clamp(id, 0, avatar_catalog::COUNT - 1);
-    const QRect region = avatar_regions_[id].value(QStringLiteral("0_idle"));
     const QImage &sheet = avatar_sheet(id);
+    const QRect region = avatar_regions_[id].value(QStringLiteral("0_idle"));
     if (!sheet.isNull() && !region.isEmpty() && sheet.rect().contains(region)) return sheet.copy(region);
     QImage image(120, 280, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -1022,7 +1049,10 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     stand_ins_ = 0;
     in_frame_ = true;
     // The first frame after start-up draws only what it shows; the chapter's other pictures follow.
-    if (painted_) prefetch_chapter(content::chapter());
+    if (painted_) {
+        prefetch_chapter(content::chapter());
+        prefetch_bus();
+    }
     painted_ = true;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QJsonObject>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -29,8 +30,9 @@ class town_painter {
   public:
     town_painter();
 
-    // Reads every picture and region table from the resource tree, once. Missing pictures stay empty
-    // and the drawing makes do without them.
+    // Reads the region tables and starts decoding what the first frame shows; every other picture is
+    // read from the resource tree when it is first wanted, once. Missing pictures stay empty and the
+    // drawing makes do without them.
     void load();
     // The interface font; tags are drawn in it.
     void set_font(const QFont &font);
@@ -63,7 +65,7 @@ class town_painter {
     static QString avatar_path(int id);
     static const QStringList &environment_ids();
 
-    bool has_environment(const QString &id) const { return environments_.contains(id); }
+    bool has_environment(const QString &id) const { return environment_bytes(id) != nullptr; }
     // Waits for the pictures still decoding in the background (learners who joined a moment ago).
     void finish_pictures() const;
     // Starts decoding a chapter's street and interiors in the background, once per chapter in force;
@@ -91,7 +93,9 @@ class town_painter {
     // True when the sheet is decoded; otherwise starts decoding it in the background.
     bool avatar_ready(int id) const;
 
-    QHash<QString, QByteArray> environments_;               // compressed, as read
+    // Compressed, as read on first use; an empty entry for a picture that is missing.
+    mutable QHash<QString, QByteArray> environments_;
+    const QByteArray *environment_bytes(const QString &id) const;
     mutable std::list<std::pair<QString, QImage>> decoded_; // most recently drawn first
     // A background decoded off the frame, and scaled there too to the size backgrounds were last drawn at.
     struct prepared_background {
@@ -109,21 +113,27 @@ class town_painter {
     mutable std::array<background_job<QImage>, 3> legacy_pending_;
     void legacy_sheets() const;
     mutable QImage bus_;
-    mutable background_job<QImage> bus_pending_; // only a ride shows it: never waited for at start
+    mutable bool bus_ready_ = false;
+    mutable background_job<QImage> bus_pending_; // only a ride shows it: started after the first frame
     const QImage &bus() const;
+    void prefetch_bus() const;
     bool legacy_loaded_ = false;
     mutable QHash<QString, QRect> legacy_;
-    std::array<QByteArray, 40> avatar_files_;
+    // An avatar's sheet and its poses are read when the avatar is first wanted.
+    QJsonObject avatar_table_;
+    mutable std::array<bool, 40> avatar_read_{};
+    void read_avatar(int id) const;
+    mutable std::array<QByteArray, 40> avatar_files_;
     mutable std::array<QImage, 40> avatars_; // decoded on first use
     mutable std::array<bool, 40> avatar_decoded_{};
     mutable std::array<background_job<QImage>, 40> avatar_pending_; // decoding in the background
-    std::array<QHash<QString, QRect>, 40> avatar_regions_;
+    mutable std::array<QHash<QString, QRect>, 40> avatar_regions_;
     struct avatar_pose {
         QRect region;
         bool mirrored = false;
     };
     // [avatar][direction][walking frame + 1, 0 standing]
-    std::array<std::array<std::array<avatar_pose, 5>, 4>, 40> avatar_poses_;
+    mutable std::array<std::array<std::array<avatar_pose, 5>, 4>, 40> avatar_poses_;
     QFont font_;
     QFont tag_font_;
     mutable QHash<QString, double> tag_widths_; // a tag's width by its text
