@@ -90,6 +90,10 @@ class handlers {
     // refusal; one statement, committed by itself), and everything it answers, which writes nothing.
     QJsonObject presence_place(qint64 account, const QJsonObject &body);
     QJsonObject presence_view(qint64 account);
+    // The same for the learner of a session token, which each half looks up within its own statement
+    // (login_required when the token signs nobody in).
+    QJsonObject presence_place_for(const QString &token, const QJsonObject &body);
+    QJsonObject presence_view_for(const QString &token);
     QJsonObject notices_ack(qint64 account, const QJsonObject &body);
     QJsonObject social_request(qint64 account, const QJsonObject &body);
     QJsonObject social_reply(qint64 account, const QJsonObject &body);
@@ -124,6 +128,20 @@ class handlers {
     bool same_room(qint64 a, qint64 b);
     bool close_channels(qint64 account, qint64 other = 0);
     void purge_presence();
+    // Who polls: an account id, or a token to look up inside the poll's own statement. sql selects the
+    // account id (one column); values are its parameters.
+    struct poller {
+        QString sql;
+        QVariantList values;
+        bool by_token = false;
+        QString token;
+    };
+    poller poller_of(qint64 account) const;
+    poller poller_of(const QString &token);
+    QJsonObject place_of(const poller &who, const QJsonObject &body);
+    QJsonObject view_of(const poller &who);
+    // Why a poll found no row of its learner: no session, or not in a room.
+    QJsonObject absent(const poller &who);
     QJsonArray channel_messages(const QString &channel, qint64 after, int limit);
 
     // The account's row as read (and, across processes, locked) at the start of a progress event.

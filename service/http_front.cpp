@@ -519,8 +519,11 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
     if (timed) both->at[0] = monotonic_us();
     auto finish = [both, origin, timed] {
         if (!both->place || !both->view) return;
+        // Nobody signed in is told so first, as for any other action; then a refused place.
+        const bool anonymous =
+            both->view->value(QStringLiteral("error")).toString() == QLatin1String("login_required");
         const QJsonObject &answer =
-            both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place;
+            anonymous || both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place;
         if (!timed) return send(both->responder, answer, origin);
         QByteArray stamps;
         for (const qint64 t : both->at)
@@ -528,13 +531,10 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
         stamps += QByteArray::number(monotonic_us());
         send(both->responder, answer, origin, {}, stamps);
     };
-    auto account = [token](handlers &h) { return token.isEmpty() ? 0 : h.account_for_token(token); };
     pool_.post(
-        [account, body, both, timed](handlers &h) {
+        [token, body, both, timed](handlers &h) {
             if (timed) both->at[1] = monotonic_us();
-            const qint64 who = account(h);
-            QJsonObject answer =
-                who > 0 ? h.presence_place(who, body) : refusal(QStringLiteral("login_required"));
+            QJsonObject answer = h.presence_place_for(token, body);
             if (timed) both->at[2] = monotonic_us();
             return answer;
         },
@@ -546,10 +546,9 @@ void http_front::presence(const QString &token, const QJsonObject &body, QHttpSe
         },
         storage_pool::mode::own_commits);
     pool_.post(
-        [account, both, timed](handlers &h) {
+        [token, both, timed](handlers &h) {
             if (timed) both->at[4] = monotonic_us();
-            const qint64 who = account(h);
-            QJsonObject answer = who > 0 ? h.presence_view(who) : refusal(QStringLiteral("login_required"));
+            QJsonObject answer = h.presence_view_for(token);
             if (timed) both->at[5] = monotonic_us();
             return answer;
         },

@@ -198,6 +198,40 @@ QJsonObject handlers::presence(qint64 account, const QJsonObject &body) {
 }
 
 QJsonObject handlers::presence_place(qint64 account, const QJsonObject &body) {
+    return place_of(poller_of(account), body);
+}
+
+QJsonObject handlers::presence_view(qint64 account) {
+    return view_of(poller_of(account));
+}
+
+QJsonObject handlers::presence_place_for(const QString &token, const QJsonObject &body) {
+    return place_of(poller_of(token), body);
+}
+
+QJsonObject handlers::presence_view_for(const QString &token) {
+    return view_of(poller_of(token));
+}
+
+handlers::poller handlers::poller_of(qint64 account) const {
+    return {QStringLiteral("?"), {account}, false, {}};
+}
+
+handlers::poller handlers::poller_of(const QString &token) {
+    // A token of the wrong length matches no digest: no lookup is needed to refuse it.
+    if (token.size() != 64) return {QStringLiteral("?"), {0}, true, {}};
+    return {QStringLiteral("SELECT account_id FROM tokens WHERE hash = ? AND revoked = 0 AND expires_at > ?"),
+            {secrets::token_digest(token), clock()},
+            true,
+            token};
+}
+
+QJsonObject handlers::absent(const poller &who) {
+    if (who.by_token && account_for_token(who.token) <= 0) return refusal(QStringLiteral("login_required"));
+    return refusal(QStringLiteral("not_in_room"));
+}
+
+QJsonObject handlers::place_of(const poller &who, const QJsonObject &body) {
     fields f(body);
     const double x = f.number(QStringLiteral("x"), -1e9, 1e9);
     const double y = f.number(QStringLiteral("y"), -1e9, 1e9);
@@ -208,31 +242,35 @@ QJsonObject handlers::presence_place(qint64 account, const QJsonObject &body) {
     if (x < 0 || x > TOWN_WIDTH || y < 0 || y > TOWN_HEIGHT) return refusal(QStringLiteral("outside_town"));
     const auto place = db_.query(
         QStringLiteral("UPDATE presence SET x = ?, y = ?, fx = ?, fy = ?, has_facing = ?, placed = 1,"
-                       " seen_at = ? WHERE account_id = ? RETURNING account_id"),
-        {x, y, fx, fy, facing ? 1 : 0, clock(), account});
+                       " seen_at = ? WHERE account_id = (%1) RETURNING account_id")
+            .arg(who.sql),
+        QVariantList{x, y, fx, fy, facing ? 1 : 0, clock()} + who.values);
     if (!place) return storage_failure();
-    if (place->empty()) return refusal(QStringLiteral("not_in_room"));
+    if (place->empty()) return absent(who);
     purge_presence();
     return {{OK, true}};
 }
 
-QJsonObject handlers::presence_view(qint64 account) {
+QJsonObject handlers::view_of(const poller &who) {
     const qint64 shown = clock() - settings_.presence_shown;
-    // The learner's room with the learner's own row among it: one statement gives the room, the peers
-    // and who is asking.
+    // The learner's room with the learner's own row among it: one statement finds who asks (by token
+    // too), their room and its peers.
     const auto others = db_.query(
         QStringLiteral(
             "SELECT p.account_id, a.username, p.x, p.y, p.fx, p.fy, p.has_facing, a.avatar,"
-            " a.birth_date, a.teacher, me.room, me.cohort FROM presence me"
+            " a.birth_date, a.teacher, me.room, me.cohort, me.account_id FROM presence me"
             " JOIN presence p ON p.chapter = me.chapter AND p.cohort = me.cohort AND p.room = me.room"
             " JOIN accounts a ON a.id = p.account_id"
-            " WHERE me.account_id = ? AND (p.account_id = ? OR (p.seen_at > ? AND p.placed = 1))"
-            " AND NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.account_id = ? AND"
-            " b.blocked_id = p.account_id) OR (b.account_id = p.account_id AND b.blocked_id = ?))"
-            " ORDER BY p.account_id"),
-        {account, account, shown, account, account});
+            " WHERE me.account_id = (%1) AND (p.account_id = me.account_id OR"
+            " (p.seen_at > ? AND p.placed = 1))"
+            " AND NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.account_id = me.account_id AND"
+            " b.blocked_id = p.account_id) OR (b.account_id = p.account_id AND b.blocked_id = me.account_id))"
+            " ORDER BY p.account_id")
+            .arg(who.sql),
+        who.values + QVariantList{shown});
     if (!others) return storage_failure();
-    if (others->empty()) return refusal(QStringLiteral("not_in_room"));
+    if (others->empty()) return absent(who);
+    const qint64 account = others->front().at(12).toLongLong();
     const int room = others->front().at(10).toInt();
     const QString cohort = others->front().at(11).toString();
     const QString date = today();

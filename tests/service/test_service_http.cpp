@@ -341,6 +341,40 @@ class test_service_http : public QObject {
         QCOMPARE(p.exitCode(), 2);
     }
 
+    // A poll finds its learner by the token inside its own statements: each way of not being a
+    // signed-in learner in a room still gets its own refusal, whatever the body.
+    void presence_tells_who_may_poll() {
+        QVERIFY(service_->add_user("deniz", "deniz-password"));
+        const QString deniz = sign_in("deniz", "deniz-password"), gone = sign_in("deniz", "deniz-password");
+        QVERIFY(http_.post(account("logout"), {}, gone).value("ok").toBool());
+        const QJsonObject inside{{"x", 10}, {"y", 10}}, outside{{"x", 5000}, {"y", 10}};
+        auto poll = [&](const QString &token, const QJsonObject &body) {
+            QList<std::pair<QByteArray, QByteArray>> h;
+            if (!token.isEmpty()) h.append({"Authorization", "Bearer " + token.toLatin1()});
+            const http_answer a = http_.call(course("presence"), "POST", QJsonDocument(body).toJson(), h);
+            return QStringLiteral("%1 %2").arg(a.status).arg(a.json().value("error").toString());
+        };
+        const QString nobody = QStringLiteral("401 login_required"), away = QStringLiteral("409 not_in_room");
+        const struct {
+            QString token;
+            QJsonObject body;
+            QString answer;
+        } before[] = {{{}, inside, nobody},
+                      {{}, outside, nobody},
+                      {gone, inside, nobody},
+                      {QString(64, QLatin1Char('a')), inside, nobody},
+                      {deniz.left(10), outside, nobody},
+                      {deniz, inside, away},
+                      {deniz, outside, QStringLiteral("400 outside_town")}};
+        for (const auto &c : before)
+            QCOMPARE(poll(c.token, c.body), c.answer);
+        QVERIFY(http_.post(course("room_join"), {{"room", 3}}, deniz).value("ok").toBool());
+        QCOMPARE(poll(deniz, inside), QStringLiteral("200 "));
+        QCOMPARE(poll(gone, inside), nobody);
+        QVERIFY(http_.post(course("room_leave"), {{"leave", true}}, deniz).value("ok").toBool());
+        QCOMPARE(poll(deniz, inside), away);
+    }
+
     void two_learners_in_one_room() {
         QVERIFY(service_->add_user("bora", "bora-password"));
         QVERIFY(service_->add_user("ceyda", "ceyda-password"));
