@@ -21,6 +21,7 @@
 #include <QUrlQuery>
 #include <arpa/inet.h>
 #include <array>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <netinet/in.h>
@@ -508,55 +509,70 @@ void http_front::set_web_root(const QString &dir) {
 void http_front::presence(const QString &token, const QJsonObject &body, QHttpServerResponder &&responder,
                           QByteArray origin) {
     // The place goes to the writer and the answer is read beside it, so a poll waits for the slower of
-    // the two, not for both in a row. Both halves come back to this thread, which sends once both are in.
+    // the two, not for both in a row. Whichever half ends last hands the poll back to this thread: one
+    // wake-up of it per poll. The responder stays here, so only this thread ever touches its socket.
     struct halves {
-        QHttpServerResponder responder;
+        quint64 poll = 0;
         std::optional<QJsonObject> place, view;
+        std::atomic<int> left{2};
         std::array<qint64, 7> at{}; // stage times, when asked for
     };
-    auto both = std::make_shared<halves>(halves{std::move(responder), {}, {}, {}});
+    const quint64 poll = ++polls_;
+    waiting_.emplace(poll, std::move(responder));
+    auto both = std::make_shared<halves>();
+    both->poll = poll;
     const bool timed = stages_wanted();
     if (timed) both->at[0] = monotonic_us();
-    auto finish = [both, origin, timed] {
-        if (!both->place || !both->view) return;
-        // Nobody signed in is told so first, as for any other action; then a refused place.
-        const bool anonymous =
-            both->view->value(QStringLiteral("error")).toString() == QLatin1String("login_required");
-        const QJsonObject &answer =
-            anonymous || both->place->value(QStringLiteral("ok")).toBool() ? *both->view : *both->place;
-        if (!timed) return send(both->responder, answer, origin);
-        QByteArray stamps;
-        for (const qint64 t : both->at)
-            stamps += QByteArray::number(t) + ',';
-        stamps += QByteArray::number(monotonic_us());
-        send(both->responder, answer, origin, {}, stamps);
+    QPointer<http_front> self(this);
+    auto arrived = [both, self, origin, timed] {
+        if (--both->left != 0 || !self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [both, self, origin, timed] {
+                if (!self) return;
+                auto waiting = self->waiting_.find(both->poll);
+                if (waiting == self->waiting_.end()) return;
+                // Nobody signed in is told so first, as for any other action; then a refused place.
+                const bool anonymous =
+                    both->view->value(QStringLiteral("error")).toString() == QLatin1String("login_required");
+                const QJsonObject &answer = anonymous || both->place->value(QStringLiteral("ok")).toBool()
+                                                ? *both->view
+                                                : *both->place;
+                QByteArray stamps;
+                if (timed) {
+                    for (const qint64 t : both->at)
+                        stamps += QByteArray::number(t) + ',';
+                    stamps += QByteArray::number(monotonic_us());
+                }
+                send(waiting->second, answer, origin, {}, stamps);
+                self->waiting_.erase(waiting);
+            },
+            Qt::QueuedConnection);
     };
-    pool_.post(
+    pool_.post_direct(
         [token, body, both, timed](handlers &h) {
             if (timed) both->at[1] = monotonic_us();
             QJsonObject answer = h.presence_place_for(token, body);
             if (timed) both->at[2] = monotonic_us();
             return answer;
         },
-        this,
-        [both, finish, timed](const QJsonObject &answer, bool committed) {
+        [both, arrived, timed](const QJsonObject &answer, bool committed) {
             if (timed) both->at[3] = monotonic_us();
             both->place = committed ? answer : refusal(QStringLiteral("storage"));
-            finish();
+            arrived();
         },
         storage_pool::mode::own_commits);
-    pool_.post(
+    pool_.post_direct(
         [token, both, timed](handlers &h) {
             if (timed) both->at[4] = monotonic_us();
             QJsonObject answer = h.presence_view_for(token);
             if (timed) both->at[5] = monotonic_us();
             return answer;
         },
-        this,
-        [both, finish, timed](const QJsonObject &answer, bool) {
+        [both, arrived, timed](const QJsonObject &answer, bool) {
             if (timed) both->at[6] = monotonic_us();
             both->view = answer;
-            finish();
+            arrived();
         },
         storage_pool::mode::reads);
 }

@@ -12,8 +12,9 @@
 #include <QThread>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace service {
 
@@ -78,6 +79,9 @@ class http_front : public QObject {
     QString pair_;
     QHttpServer *server_;
     bool secure_ = false;
+    // Presence polls whose halves are still on the storage threads, by number.
+    std::unordered_map<quint64, QHttpServerResponder> waiting_;
+    quint64 polls_ = 0;
 };
 
 // The HTTP threads of a service process.

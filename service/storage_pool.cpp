@@ -87,10 +87,18 @@ storage_pool::~storage_pool() {
 }
 
 void storage_pool::post(work w, QObject *context, finished done, mode m) {
-    const bool to_readers = m == mode::reads && readers_;
+    enqueue({std::move(w), context, std::move(done), m});
+}
+
+void storage_pool::post_direct(work w, finished done, mode m) {
+    enqueue({std::move(w), nullptr, std::move(done), m, true});
+}
+
+void storage_pool::enqueue(job j) {
+    const bool to_readers = j.m == mode::reads && readers_;
     {
         std::lock_guard l(lock_);
-        (to_readers ? reads_ : jobs_).push_back({std::move(w), context, std::move(done), m});
+        (to_readers ? reads_ : jobs_).push_back(std::move(j));
     }
     (to_readers ? reads_wake_ : wake_).notify_one();
 }
@@ -179,6 +187,10 @@ void storage_pool::deliver(std::vector<job> &taken, std::vector<QJsonObject> &an
     std::vector<std::pair<QPointer<QObject>, std::shared_ptr<std::vector<std::pair<finished, QJsonObject>>>>>
         ready;
     for (size_t i = 0; i < taken.size(); ++i) {
+        if (taken[i].direct) {
+            taken[i].done(answers[i], committed);
+            continue;
+        }
         auto to = std::find_if(ready.begin(), ready.end(),
                                [&](const auto &r) { return r.first == taken[i].context; });
         if (to == ready.end())

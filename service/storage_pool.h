@@ -49,6 +49,9 @@ class storage_pool {
     };
     // Runs work on a worker; done runs later on context's thread, unless context is gone by then.
     void post(work w, QObject *context, finished done, mode m = mode::transaction);
+    // The same, but done runs on the storage thread itself once the work is committed: for work whose
+    // end only hands over to another thread (done must not block).
+    void post_direct(work w, finished done, mode m);
     // The same for the voice relay's exchanges, which commit one by one, not in the writer's batches.
     void post_voice(work w, QObject *context, finished done);
     static constexpr int VOICE_THREADS = 2;
@@ -59,7 +62,9 @@ class storage_pool {
         QPointer<QObject> context;
         finished done;
         mode m = mode::transaction;
+        bool direct = false; // done runs on the storage thread
     };
+    void enqueue(job j);
     storage_pool() = default;
     void serve(store &db, handlers &h, bool batches);
     void serve_reads(handlers &h);
