@@ -12,6 +12,7 @@
 #endif
 
 #include <QCoroNetworkReply>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,8 @@
 #include <limits>
 #include <memory>
 #ifdef KELVANO_WITH_LIBCRYPTO
+#include <dlfcn.h>
 #include <openssl/evp.h>
-#else
-#include <QCryptographicHash>
 #endif
 #include <optional>
 #include <sys/stat.h>
@@ -203,16 +203,66 @@ bool digest_matches(const QString &path, const QJsonObject &entry) {
     return !expected.isEmpty() && digest_of(path) == expected;
 }
 
-QString sha256_bytes(const QByteArray &bytes) {
-#ifndef KELVANO_WITH_LIBCRYPTO
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-#else
+#ifdef KELVANO_WITH_LIBCRYPTO
+// libcrypto hashes with the processor's SHA extensions where it has them; Qt's own hash does not.
+// It is opened when something is first digested rather than linked: most starts take a kept digest,
+// and every start would pay for loading it. Without it Qt's hash gives the same digests.
+struct libcrypto {
+    decltype(&EVP_MD_CTX_new) context_new = nullptr;
+    decltype(&EVP_MD_CTX_free) context_free = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+};
+
+const libcrypto *crypto() {
+    static const std::optional<libcrypto> api = []() -> std::optional<libcrypto> {
+        void *library = ::dlopen(KELVANO_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        const auto symbol = [library](auto &to, const char *name) {
+            to = reinterpret_cast<std::remove_reference_t<decltype(to)>>(::dlsym(library, name));
+            return to != nullptr;
+        };
+        libcrypto c;
+        if (!symbol(c.context_new, "EVP_MD_CTX_new") || !symbol(c.context_free, "EVP_MD_CTX_free") ||
+            !symbol(c.sha256, "EVP_sha256") || !symbol(c.init, "EVP_DigestInit_ex") ||
+            !symbol(c.update, "EVP_DigestUpdate") || !symbol(c.final, "EVP_DigestFinal_ex"))
+            return std::nullopt;
+        return c;
+    }();
+    return api ? &*api : nullptr;
+}
+
+// SHA-256 through libcrypto of what `next` hands over piece by piece (false: a read failed).
+template <typename Next> std::optional<QString> libcrypto_sha256(const libcrypto &c, Next next) {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> context(c.context_new(), c.context_free);
+    if (!context || c.init(context.get(), c.sha256(), nullptr) != 1) return QString();
+    QByteArrayView piece;
+    for (;;) {
+        if (!next(piece)) return QString();
+        if (piece.isEmpty()) break;
+        if (c.update(context.get(), piece.data(), size_t(piece.size())) != 1) return QString();
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return {};
+    if (c.final(context.get(), digest, &length) != 1) return QString();
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
 #endif
+
+QString sha256_bytes(const QByteArray &bytes) {
+#ifdef KELVANO_WITH_LIBCRYPTO
+    if (const libcrypto *c = crypto()) {
+        bool given = false;
+        return *libcrypto_sha256(*c, [&](QByteArrayView &piece) {
+            piece = given ? QByteArrayView() : QByteArrayView(bytes);
+            given = true;
+            return true;
+        });
+    }
+#endif
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QStringList key_order(const QByteArray &text, const QByteArray &top_key);
@@ -351,26 +401,19 @@ QString native_path(const QString &pair) {
 QString sha256_file(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-#ifndef KELVANO_WITH_LIBCRYPTO
+#ifdef KELVANO_WITH_LIBCRYPTO
+    if (const libcrypto *c = crypto()) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        return *libcrypto_sha256(*c, [&](QByteArrayView &piece) {
+            const qint64 n = f.read(buffer.data(), buffer.size());
+            piece = QByteArrayView(buffer.constData(), std::max<qint64>(n, 0));
+            return n >= 0;
+        });
+    }
+#endif
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&f)) return {};
     return QString::fromLatin1(hash.result().toHex());
-#else
-    // libcrypto uses the processor's SHA extensions where it has them; Qt's own hash does not.
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = f.read(buffer.data(), buffer.size());
-        if (n < 0) return {};
-        if (n == 0) break;
-        if (EVP_DigestUpdate(ctx.get(), buffer.constData(), size_t(n)) != 1) return {};
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-#endif
 }
 
 bool mount(const QString &pair) {
