@@ -1,7 +1,7 @@
 // The online web build in headless Chromium against the real service, which serves the page itself
 // (one origin, so the browser sends the site's sign-in with the game's requests):
 // - signed in on the service's own page, the game opens signed in without typing; a right answer
-//   reaches the service; a reload keeps the sign-in;
+//   reaches the service; a reload keeps the sign-in; sign-out in the game ends the site's session;
 // - a browser without a site sign-in gets the sign-in form, and "Check website session again" signs
 //   in once the site has been signed in on in another tab.
 //   node tests/web/test_web_online.js BUILD_WEB_ONLINE_DIR KELVANO_SERVICE OUT_DIR
@@ -22,6 +22,9 @@ fs.mkdirSync(out_dir, {recursive : true});
 // Canvas places (the page is 1600 by 900, like the game's canvas).
 const CHECK_SITE_AGAIN = [ 796, 262 ];
 const BACK_TO_TOWN = [ 796, 157 ];
+const SETTINGS = [ 1405, 45 ];
+const MY_ACCOUNT = [ 789, 262 ];
+const SIGN_OUT = [ 796, 399 ];
 
 // The service on a free loopback port, serving the web build; resolves to { url, data, stop }.
 function start_service() {
@@ -54,10 +57,11 @@ function start_service() {
 }
 
 // One JSON call to the service as the desktop game makes it (its own bearer token).
-function call(url, method, body, token) {
+function call(url, method, body, token, cookie) {
     return new Promise((resolve, reject) => {
         const headers = {'Content-Type' : 'application/json', 'X-DV-Client' : 'kelvano'};
         if (token) headers.Authorization = `Bearer ${token}`;
+        if (cookie) headers.Cookie = cookie;
         const request = http.request(url, {method, headers}, (answer) => {
             let text = '';
             answer.on('data', (c) => (text += c));
@@ -188,6 +192,29 @@ async function signed_in_from_the_site(service, step) {
         if (me.slice(before).includes(401)) throw new Error(`signed out by the reload: ${me}`);
         await sleep(2000);
         await b.screenshot(path.join(out_dir, 'online_after_reload.png'));
+
+        // Sign-out in the game ends the site's session: the site's page asks for a sign-in again.
+        await b.click(...SETTINGS);
+        await sleep(1500);
+        const session = async () => (await b.page('Network.getCookies', {
+                                        urls : [ service.url ]
+                                    })).cookies.find((c) => c.name === 'kelvano_session');
+        const held = await session();
+        if (!held || !held.httpOnly || held.sameSite !== 'Strict')
+            throw new Error(
+                `the site's session cookie is not HttpOnly and SameSite=Strict: ${JSON.stringify(held)}`);
+        await b.click(...MY_ACCOUNT);
+        await sleep(1500);
+        await b.screenshot(path.join(out_dir, 'online_account.png'));
+        await b.click(...SIGN_OUT);
+        await until_ok('the sign-out ends the site\'s session', async () => !(await session()));
+        await sleep(1500);
+        await b.screenshot(path.join(out_dir, 'online_signed_out.png'));
+        // Ended in the service too, not only forgotten by the browser.
+        const refused = await call(`${service.url}/kelvano/api/index.php?action=me&pair=en-tr`, 'GET', null,
+                                   null, `kelvano_session=${held.value}`);
+        if (refused.error !== 'login_required')
+            throw new Error(`the old session still signs in: ${JSON.stringify(refused)}`);
         return answered.score;
     } finally {
         fs.writeFileSync(path.join(out_dir, 'online_console.log'), b.console.join('\n') + '\n');
@@ -234,7 +261,7 @@ async function main() {
         await signed_out_then_checked_again(service);
         console.log(
             `PASS: signed in from the site without typing, a right answer on the service (score ${score}), ` +
-            `kept over a reload; "Check website session again" after a site sign-in (${out_dir})`);
+            `kept over a reload, ended by sign-out; "Check website session again" after a site sign-in (${out_dir})`);
     } finally {
         service.stop();
     }
