@@ -22,6 +22,9 @@ template <class Key, class Value> class lru_cache {
         return &entries_.front().value;
     }
 
+    // Whether key is held, leaving its place in the order alone.
+    bool contains(const Key &key) const { return index_.contains(key); }
+
     // Stores value as the most recently used. Only a holder that never ends a frame can pass four
     // times the budget; then the oldest entries go at once.
     Value &insert(const Key &key, Value value, qint64 bytes) {

@@ -4,6 +4,7 @@
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "town/avatar_catalog.h"
+#include "town/frame_threads.h"
 #include "town/town_v2.h"
 
 #include <QBuffer>
@@ -20,6 +21,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -409,7 +411,7 @@ void town_painter::clear_caches() {
     figures_.clear();
     tags_.clear();
     opaque_.clear();
-    latest_.clear();
+    made_sizes_.clear();
 }
 
 void town_painter::set_font(const QFont &font) {
@@ -418,6 +420,7 @@ void town_painter::set_font(const QFont &font) {
     tag_font_.setPixelSize(15);
     tags_.clear();
     tag_widths_.clear();
+    peer_tag_widths_.clear();
 }
 
 QRect town_painter::opaque_part(const QImage *sheet, const QRect &region) {
@@ -442,10 +445,9 @@ QRect town_painter::opaque_part(const QImage *sheet, const QRect &region) {
     return *opaque_.insert(key, opaque);
 }
 
-const town_painter::figure_image &town_painter::figure(const figure_key &key) {
-    if (figure_image *hit = figures_.find(key)) return *hit;
-
-    // Device pixels round the foot point: the sprite above it, the shadow at (7, 2) below it.
+// Device pixels round the foot point: the sprite above it, the shadow at (7, 2) below it.
+town_painter::figure_image town_painter::make_figure(const QImage &sheet, const figure_key &key,
+                                                     const QRect &opaque) {
     const double s = key.scale;
     const double h = key.shadow_high / s;
     QRectF shadow_box;
@@ -454,25 +456,21 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
             QRectF((7 - 0.2 * h) * s, (2 - 0.055 * h) * s, 0.4 * h * s, 0.11 * h * s).adjusted(-1, -1, 1, 1);
     // Only the opaque part of the sprite is scaled and kept; where it falls follows from the region.
     QRectF sprite_box;
-    QRect opaque;
-    if (key.sheet) {
-        opaque = opaque_part(key.sheet, key.region);
-        if (!opaque.isEmpty()) {
-            const double sx = double(key.pixels.width()) / key.region.width();
-            const double sy = double(key.pixels.height()) / key.region.height();
-            const double from_left =
-                key.mirrored ? key.region.right() - opaque.right() : opaque.left() - key.region.left();
-            sprite_box = QRectF(-key.pixels.width() / 2.0 + from_left * sx,
-                                -key.pixels.height() + (opaque.top() - key.region.top()) * sy,
-                                std::max(1.0, std::round(opaque.width() * sx)),
-                                std::max(1.0, std::round(opaque.height() * sy)));
-        }
+    if (key.sheet && !opaque.isEmpty()) {
+        const double sx = double(key.pixels.width()) / key.region.width();
+        const double sy = double(key.pixels.height()) / key.region.height();
+        const double from_left =
+            key.mirrored ? key.region.right() - opaque.right() : opaque.left() - key.region.left();
+        sprite_box = QRectF(-key.pixels.width() / 2.0 + from_left * sx,
+                            -key.pixels.height() + (opaque.top() - key.region.top()) * sy,
+                            std::max(1.0, std::round(opaque.width() * sx)),
+                            std::max(1.0, std::round(opaque.height() * sy)));
     }
     figure_image out;
     if (shadow_box.isEmpty() && sprite_box.isEmpty()) {
         out.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
         out.image.fill(Qt::transparent);
-        return figures_.insert(key, out, out.image.sizeInBytes());
+        return out;
     }
     const QRect bounds = (shadow_box | sprite_box).toAlignedRect();
 
@@ -490,39 +488,81 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
         p.drawPolygon(shape);
     }
     if (!sprite_box.isEmpty()) {
-        QImage sprite = key.sheet->copy(opaque).scaled(sprite_box.size().toSize(), Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation);
+        QImage sprite = sheet.copy(opaque).scaled(sprite_box.size().toSize(), Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation);
         if (key.mirrored) sprite = sprite.mirrored(true, false);
         p.drawImage(sprite_box.topLeft(), sprite);
     }
     p.end();
     out.foot = -QPointF(bounds.topLeft());
     out.rows = spans_of(out.image);
-    return figures_.insert(key, out, out.image.sizeInBytes());
+    return out;
+}
+
+const town_painter::figure_image &town_painter::figure(const figure_key &key) {
+    if (figure_image *hit = figures_.find(key)) return *hit;
+    figure_image out = make_figure(key.sheet ? *key.sheet : QImage(), key,
+                                   key.sheet ? opaque_part(key.sheet, key.region) : QRect());
+    const qint64 bytes = out.image.sizeInBytes();
+    return figures_.insert(key, std::move(out), bytes);
+}
+
+void town_painter::remember_made(const figure_key &key) {
+    auto &sizes = made_sizes_[sprite_id{key.sheet, key.sheet ? QRect() : key.region, key.mirrored,
+                                        key.shadow_high > 0}];
+    for (const figure_key &k : sizes)
+        if (k == key) return;
+    if (sizes.size() >= MADE_SIZES) sizes.remove(0);
+    sizes.append(key);
+}
+
+const town_painter::figure_image *town_painter::stand_in_for(const figure_key &key, int most_off) {
+    // Made lately from the same sheet, facing the same way: the same pose at the nearest height, else
+    // any pose at the nearest height, within most_off device pixels.
+    const auto sizes = made_sizes_.constFind(
+        sprite_id{key.sheet, key.sheet ? QRect() : key.region, key.mirrored, key.shadow_high > 0});
+    if (sizes == made_sizes_.constEnd()) return nullptr;
+    const auto cost = [&](const figure_key &k) {
+        const int off = std::max(std::abs(k.pixels.height() - key.pixels.height()),
+                                 std::abs(k.shadow_high - key.shadow_high));
+        if (k.scale != key.scale || off > most_off) return INT_MAX;
+        return off + (k.region == key.region ? 0 : 1 << 20);
+    };
+    // Newest last: the newer of two equally good ones wins.
+    const figure_key *best = nullptr;
+    int best_cost = INT_MAX;
+    for (const figure_key &k : *sizes)
+        if (const int c = cost(k); c != INT_MAX && c <= best_cost && figures_.contains(k)) {
+            best = &k;
+            best_cost = c;
+        }
+    return best ? figures_.find(*best) : nullptr;
 }
 
 void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &key) {
     const figure_image *f = figures_.find(key);
     double scale = key.scale;
     if (!f) {
-        // When this frame has made enough figures, the last one made from the same sheet stands in: a
-        // step of a pose or a pixel of height, caught up a frame later, instead of a frame that stalls.
-        const sprite_id id{key.sheet, key.sheet ? QRect() : key.region, key.mirrored, key.shadow_high > 0};
-        const auto last = latest_.constFind(id);
-        // Only a figure within a few pixels of the right height may stand in; a new scene's sizes are
-        // always made.
-        const bool close = last != latest_.constEnd() && last->scale == key.scale &&
-                           std::abs(last->pixels.height() - key.pixels.height()) <= 6 &&
-                           std::abs(last->shadow_high - key.shadow_high) <= 6;
-        if (in_frame_ && making_ns_ > MAKING_BUDGET_NS && close && (f = figures_.find(*last))) {
-            scale = last->scale;
+        // When this frame has made enough figures, one made before from the same sheet stands in: a
+        // pixel of height or a step of a pose, caught up a frame or two later, instead of a frame that
+        // stalls. The same pose at the nearest height is preferred; failing one within a few pixels,
+        // the nearest at any height, so the frame stays within its budget however many are new. Only a
+        // sheet never drawn at this scale is made regardless.
+        const bool over_budget = in_frame_ && making_ns_ > MAKING_BUDGET_NS;
+        const figure_image *near = nullptr;
+        if (over_budget) {
+            near = stand_in_for(key, CLOSE_PIXELS);
+            if (!near) near = stand_in_for(key, INT_MAX / 2);
+        }
+        if (near) {
+            f = near;
             ++stand_ins_;
         } else {
             QElapsedTimer clock;
             clock.start();
             f = &figure(key);
             making_ns_ += clock.nsecsElapsed();
-            latest_.insert(id, key);
+            remember_made(key);
         }
     }
     blit(painter, QRectF(p - f->foot / scale, QSizeF(f->image.size()) / scale), f->image, f->rows);
@@ -563,6 +603,8 @@ void town_painter::blit(QPainter &painter, const QRectF &target, const QImage &i
         return;
     }
     const QPointF at = painter.deviceTransform().map(target.topLeft());
+    // A picture this far off shows nothing; its pixel place would not even fit an int.
+    if (!(std::abs(at.x()) < 1e6 && std::abs(at.y()) < 1e6)) return;
     plan_.push_back({image, QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()), rows, {}});
 }
 
@@ -615,6 +657,21 @@ inline quint32 byte_mul(quint32 x, quint32 a) {
     x = ((x >> 8) & 0xff00ff) * a;
     x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return x | t;
+}
+// Asks for the cache lines of n pixels from p, without waiting for them.
+template <typename T> inline void fetch_soon(const T *p, int n) {
+#ifdef __SSE2__
+    const char *const first = reinterpret_cast<const char *>(p);
+    const char *const last = reinterpret_cast<const char *>(p + n - 1);
+    for (const char *line = first; line <= last; line += 64)
+        _mm_prefetch(line, _MM_HINT_T0);
+    if ((reinterpret_cast<quintptr>(first) & ~quintptr(63)) !=
+        (reinterpret_cast<quintptr>(last) & ~quintptr(63)))
+        _mm_prefetch(last, _MM_HINT_T0);
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 // Premultiplied source over destination.
 void blend_row(quint32 *to, const quint32 *from, int n) {
@@ -674,83 +731,155 @@ static QImage *direct_target(QPainter &painter, QRect *clip) {
 void town_painter::draw_plan(QPainter &painter) {
     const QTransform device = painter.deviceTransform();
     const QRect frame = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+    const QRect near_frame = frame.adjusted(-256, -256, 256, 256);
     // People are blended straight into the painter's picture where it allows; otherwise into a layer
     // that covers what the plan draws (never far outside the frame), then the layer onto the frame.
     QRect clip;
     QImage *const target = direct_target(painter, &clip);
+    // What is drawn in town units becomes a small picture of its own, in its place in the order: it
+    // hides nothing, and what nearer people cover of it is left out as of any picture.
+    for (planned &op : plan_) {
+        if (!op.image.isNull()) continue;
+        const QRect bounds = op.at_bounds & near_frame;
+        if (bounds.isEmpty()) continue;
+        op.image = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        op.image.fill(Qt::transparent);
+        QPainter to(&op.image);
+        to.setRenderHints(painter.renderHints());
+        to.setTransform(device * QTransform::fromTranslate(-bounds.x(), -bounds.y()));
+        op.call(to);
+        to.end();
+        op.at_bounds = QRect(bounds.topLeft(), QSize());
+        op.rows = {};
+    }
     QRect area;
     for (const planned &op : plan_)
-        area |= op.image.isNull() ? op.at_bounds : QRect(op.at_bounds.topLeft(), op.image.size());
-    area &= frame.adjusted(-256, -256, 256, 256);
+        if (!op.image.isNull()) area |= QRect(op.at_bounds.topLeft(), op.image.size());
+    area &= near_frame;
     if (target) area &= clip;
     if (area.isEmpty()) {
         plan_.clear();
         return;
     }
     const int width = area.width(), height = area.height(), words = (width + 63) / 64;
-    covered_.assign(size_t(words) * size_t(height), 0);
-    // Nearest first: of each row of a picture only the part that opaque pixels of pictures drawn
-    // after it leave uncovered is kept.
-    struct segment {
-        int row, left, right; // layer pixels
-    };
-    std::vector<segment> segments;
-    std::vector<std::pair<size_t, size_t>> shown(plan_.size()); // each picture's run of segments
-    for (size_t i = plan_.size(); i-- > 0;) {
-        const planned &op = plan_[i];
-        if (op.image.isNull()) continue;
-        const int w = op.image.width(), h = op.image.height();
-        const int x0 = op.at_bounds.x() - area.x(), y0 = op.at_bounds.y() - area.y();
-        const size_t begin = segments.size();
-        for (int y = std::max(0, -y0); y < h && y0 + y < height; ++y) {
-            const row_span *span = op.rows ? &(*op.rows)[size_t(y)] : nullptr;
-            const int a = std::max(0, x0 + (span ? span->left : 0));
-            const int b = std::min(width, x0 + (span ? span->right : w));
-            if (a >= b) continue;
-            quint64 *line = covered_.data() + size_t(y0 + y) * size_t(words);
-            const int left = first_clear(line, a, b);
-            if (left < b) segments.push_back({y0 + y, left, last_clear_end(line, left, b)});
-            if (!span) continue;
-            const int sa = std::max(0, x0 + span->solid_left), sb = std::min(width, x0 + span->solid_right);
-            if (sa < sb) set_bits(line, sa, sb);
-        }
-        shown[i] = {begin, segments.size()};
-    }
-
-    if (!target) {
-        if (layer_.width() < width || layer_.height() < height)
-            layer_ = QImage(std::max(width, layer_.width()), std::max(height, layer_.height()),
-                            QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < height; ++y)
-            std::fill_n(reinterpret_cast<quint32 *>(layer_.scanLine(y)), width, 0u);
-    }
+    if (!target && (layer_.width() < width || layer_.height() < height))
+        layer_ = QImage(std::max(width, layer_.width()), std::max(height, layer_.height()),
+                        QImage::Format_ARGB32_Premultiplied);
     // Rows of the picture blended into, from the area's top left.
     uchar *const origin = target ? target->scanLine(area.y()) + 4 * area.x() : layer_.scanLine(0);
     const qsizetype stride = target ? target->bytesPerLine() : layer_.bytesPerLine();
-    const QTransform on_layer = device * QTransform::fromTranslate(-area.x(), -area.y());
-    for (size_t i = 0; i < plan_.size(); ++i) {
-        const planned &op = plan_[i];
+    if (!target)
+        for (int y = 0; y < height; ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(origin + y * stride), width, 0u);
+
+    // What a strip needs of each picture, side by side in one array: a row reads only this, the
+    // picture's row spans and its pixels, none of which another strip's work moves.
+    views_.clear();
+    views_.reserve(plan_.size());
+    for (const planned &op : plan_) {
         if (op.image.isNull()) {
-            if (target) {
-                op.call(painter);
-                continue;
-            }
-            QPainter to(&layer_);
-            to.setRenderHints(painter.renderHints());
-            to.setTransform(on_layer);
-            op.call(to);
+            views_.push_back({});
             continue;
         }
-        const int x0 = op.at_bounds.x() - area.x(), y0 = op.at_bounds.y() - area.y();
-        const uchar *const pixels = op.image.constBits();
-        const qsizetype line = op.image.bytesPerLine();
-        for (size_t k = shown[i].first; k < shown[i].second; ++k) {
-            const segment &g = segments[k];
-            blend_row(reinterpret_cast<quint32 *>(origin + g.row * stride) + g.left,
-                      reinterpret_cast<const quint32 *>(pixels + (g.row - y0) * line) + (g.left - x0),
-                      g.right - g.left);
-        }
+        views_.push_back({op.image.constBits(), op.image.bytesPerLine(), op.at_bounds.x() - area.x(),
+                          op.at_bounds.y() - area.y(), op.image.width(), op.image.height(),
+                          op.rows ? op.rows->data() : nullptr});
     }
+
+    // Strip by strip of rows, each strip of the frame small enough to stay in the cache while it is
+    // composed: the pictures that cross it nearest first, each keeping only what nearer opaque pixels
+    // leave uncovered, then what is kept blended in drawing order, picture by picture so each one's
+    // rows are read in turn. Strips are independent: bands of them are composed side by side.
+    constexpr int STRIP = 32;
+    const int strips = (height + STRIP - 1) / STRIP;
+    // The pictures crossing each strip, by strip: counted, then filled in nearest first.
+    const auto strips_of = [&](const op_view &v, int *first, int *last) {
+        if (!v.bits || v.x0 >= width || v.x0 + v.w <= 0 || v.y0 >= height || v.y0 + v.h <= 0) return false;
+        *first = std::max(0, v.y0) / STRIP;
+        *last = (std::min(height, v.y0 + v.h) + STRIP - 1) / STRIP;
+        return true;
+    };
+    strip_starts_.assign(size_t(strips) + 1, 0);
+    for (const op_view &v : views_) {
+        int first, last;
+        if (!strips_of(v, &first, &last)) continue;
+        for (int k = first; k < last; ++k)
+            ++strip_starts_[size_t(k) + 1];
+    }
+    for (size_t k = 1; k < strip_starts_.size(); ++k)
+        strip_starts_[k] += strip_starts_[k - 1];
+    strip_ops_.resize(size_t(strip_starts_.back()));
+    strip_fill_.assign(strip_starts_.begin(), strip_starts_.end() - 1);
+    for (size_t i = views_.size(); i-- > 0;) {
+        int first, last;
+        if (!strips_of(views_[i], &first, &last)) continue;
+        for (int k = first; k < last; ++k)
+            strip_ops_[size_t(strip_fill_[size_t(k)]++)] = int(i);
+    }
+    // Crowds stand low in the frame: the strips are taken from the bottom up, each by whichever band
+    // is free, so the bands finish together.
+    const int band_count = std::clamp(strips / 2, 1, frame_threads::bands());
+    bands_.resize(size_t(band_count));
+    std::atomic<int> next_strip{0};
+    frame_threads::run_bands(band_count, [&](int b) {
+        band &work = bands_[size_t(b)];
+        for (int taken; (taken = next_strip.fetch_add(1, std::memory_order_relaxed)) < strips;) {
+            const int k = strips - 1 - taken;
+            const int top = k * STRIP, bottom = std::min(height, top + STRIP);
+            work.bits.assign(size_t(words) * size_t(bottom - top), 0);
+            work.segments.clear();
+            work.runs.clear();
+            const int strip_end = strip_starts_[size_t(k) + 1];
+            for (int j = strip_starts_[size_t(k)]; j < strip_end; ++j) {
+                // The row spans of a picture a few on, asked for ahead like the pixels below.
+                if (j + 4 < strip_end) {
+                    const op_view &soon = views_[size_t(strip_ops_[size_t(j + 4)])];
+                    if (soon.spans) fetch_soon(soon.spans + std::max(0, top - soon.y0), 1);
+                }
+                const int i = strip_ops_[size_t(j)];
+                const op_view &v = views_[size_t(i)];
+                const size_t begin = work.segments.size();
+                for (int y = std::max(top, v.y0); y < std::min(bottom, v.y0 + v.h); ++y) {
+                    const int in_image = y - v.y0;
+                    const row_span *span = v.spans ? v.spans + in_image : nullptr;
+                    const int l = std::max(0, v.x0 + (span ? span->left : 0));
+                    const int r = std::min(width, v.x0 + (span ? span->right : v.w));
+                    if (l >= r) continue;
+                    quint64 *const line = work.bits.data() + size_t(y - top) * size_t(words);
+                    const int left = first_clear(line, l, r);
+                    if (left < r) work.segments.push_back({y, left, last_clear_end(line, left, r)});
+                    if (!span) continue;
+                    const int sa = std::max(0, v.x0 + span->solid_left);
+                    const int sb = std::min(width, v.x0 + span->solid_right);
+                    if (sa < sb) set_bits(line, sa, sb);
+                }
+                if (work.segments.size() > begin) work.runs.push_back({i, begin, work.segments.size()});
+            }
+            // In drawing order. The pixels kept lie scattered over many pictures, few of them in the
+            // cache: each copy asks for the pixels of one a few places on, so they arrive meanwhile.
+            work.copies.clear();
+            for (size_t n = work.runs.size(); n-- > 0;) {
+                const auto &run = work.runs[n];
+                const op_view &v = views_[size_t(run.op)];
+                for (size_t m = run.begin; m < run.end; ++m) {
+                    const segment &g = work.segments[m];
+                    work.copies.push_back(
+                        {reinterpret_cast<quint32 *>(origin + g.row * stride) + g.left,
+                         reinterpret_cast<const quint32 *>(v.bits + (g.row - v.y0) * v.stride) +
+                             (g.left - v.x0),
+                         g.right - g.left});
+                }
+            }
+            constexpr size_t AHEAD = 8;
+            const size_t count = work.copies.size();
+            for (size_t m = 0; m < std::min(AHEAD, count); ++m)
+                fetch_soon(work.copies[m].from, work.copies[m].count);
+            for (size_t m = 0; m < count; ++m) {
+                if (m + AHEAD < count) fetch_soon(work.copies[m + AHEAD].from, work.copies[m + AHEAD].count);
+                blend_row(work.copies[m].to, work.copies[m].from, work.copies[m].count);
+            }
+        }
+    });
     plan_.clear();
     if (target) return;
 
@@ -1011,6 +1140,28 @@ QImage town_painter::avatar_portrait(int id) const {
 
 // ---- the frame ----
 
+const QImage &town_painter::scaled_background(const QTransform &device, const QString &key,
+                                              const QImage &picture) {
+    // Scale the picture once to the pixels it covers; later frames copy it.
+    const QRect pixels = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+    const QString cache_key = key + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
+                              QString::number(pixels.height());
+    background_pixels_ = pixels.size();
+    auto hit =
+        std::find_if(scaled_.begin(), scaled_.end(), [&](const auto &e) { return e.first == cache_key; });
+    if (hit == scaled_.end()) {
+        scaled_.emplace_front(
+            cache_key, pixels.size() == picture.size()
+                           ? picture
+                           : picture.scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        while (int(scaled_.size()) > SCALED_BACKGROUNDS)
+            scaled_.pop_back();
+    } else if (hit != scaled_.begin()) {
+        scaled_.splice(scaled_.begin(), scaled_, hit);
+    }
+    return scaled_.front().second;
+}
+
 void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
     const QString key = town.interior.isEmpty() ? content::background_for(content::chapter()) : town.interior;
     const QImage *it = environment(key);
@@ -1023,25 +1174,7 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
         painter.drawImage(canvas, *it);
         return;
     }
-    // Scale the picture once to the pixels it covers; later frames copy it.
-    const QTransform &device = painter.deviceTransform();
-    const QRect pixels = device.mapRect(canvas).toAlignedRect();
-    const QString cache_key = key + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
-                              QString::number(pixels.height());
-    background_pixels_ = pixels.size();
-    auto hit =
-        std::find_if(scaled_.begin(), scaled_.end(), [&](const auto &e) { return e.first == cache_key; });
-    if (hit == scaled_.end()) {
-        scaled_.emplace_front(
-            cache_key, pixels.size() == it->size()
-                           ? *it
-                           : it->scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        while (int(scaled_.size()) > SCALED_BACKGROUNDS)
-            scaled_.pop_back();
-    } else if (hit != scaled_.begin()) {
-        scaled_.splice(scaled_.begin(), scaled_, hit);
-    }
-    draw_unscaled(painter, canvas, scaled_.front().second);
+    draw_unscaled(painter, canvas, scaled_background(painter.deviceTransform(), key, *it));
 }
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
@@ -1057,11 +1190,40 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paint_background(painter, town);
-    if (!town.interior.isEmpty())
+    // The street's people are planned, then drawn with what nearer ones hide left out. Where the frame
+    // is written straight the street is planned with them, copied only where nobody stands, at any
+    // number of people; through a layer of its own only a crowd is worth it.
+    const bool street = town.interior.isEmpty();
+    QRect clip;
+    const bool direct = direct_target(painter, &clip) != nullptr;
+    planning_ = street && hide_covered && pixel_scale(painter) > 0 &&
+                (direct || town.online_players().size() >= PLANNED_CROWD);
+    const QImage *picture =
+        planning_ && direct ? environment(content::background_for(content::chapter())) : nullptr;
+    if (picture) {
+        const QTransform &device = painter.deviceTransform();
+        const QImage &scaled =
+            scaled_background(device, content::background_for(content::chapter()), *picture);
+        if (!background_rows_ || background_rows_->size() != size_t(scaled.height()) ||
+            background_rows_width_ != scaled.width()) {
+            const auto w = qint16(std::min(scaled.width(), int(SHRT_MAX)));
+            background_rows_ =
+                std::make_shared<const std::vector<row_span>>(size_t(scaled.height()), row_span{0, w, 0, w});
+            background_rows_width_ = scaled.width();
+        }
+        const QPointF at = device.map(QPointF(0, 0));
+        plan_.push_back({scaled,
+                         QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()),
+                         scaled.width() <= SHRT_MAX ? background_rows_ : row_spans(),
+                         {}});
+    } else {
+        paint_background(painter, town);
+    }
+    if (!street)
         draw_interior(painter, town);
     else
         draw_street(painter, town);
+    planning_ = false;
     painter.restore();
     in_frame_ = false;
     // Bounded by what is on screen: room for a few frames' worth, as walkers step through their poses.
@@ -1095,51 +1257,98 @@ QHash<int, QPointF> town_painter::tag_points(const town_v2 &town) const {
     struct wanted {
         int who;
         QPointF feet;
-        QString text;
+        double width;
     };
     std::vector<wanted> tags;
-    for (int i = 0; i < 6; ++i)
-        tags.push_back({i, town.npc_positions[i], QStringLiteral("BOT")});
     const auto &peers = town.online_players();
-    for (int i = 0; i < peers.size(); ++i)
-        tags.push_back(
-            {100 + i, town.peer_position(peers[i]), peers[i].username + QStringLiteral(" · İNSAN")});
+    tags.reserve(6 + size_t(peers.size()));
+    const double bot_width = tag_box(QStringLiteral("BOT"), {}).width();
+    for (int i = 0; i < 6; ++i)
+        tags.push_back({i, town.npc_positions[i], bot_width});
+    for (int i = 0; i < peers.size(); ++i) {
+        // Peers' tags all end alike: their widths are kept by name, so a frame makes no text.
+        auto width = peer_tag_widths_.constFind(peers[i].username);
+        if (width == peer_tag_widths_.constEnd()) {
+            if (peer_tag_widths_.size() > 8192) peer_tag_widths_.clear();
+            width = peer_tag_widths_.insert(
+                peers[i].username, tag_box(peers[i].username + QStringLiteral(" · İNSAN"), {}).width());
+        }
+        tags.push_back({100 + i, town.peer_position(peers[i]), *width});
+    }
+    // A tag far off the canvas shows nothing, and must not stretch the grid below.
+    const QRectF near_canvas = QRectF(QPointF(0, 0), town_map::SIZE).adjusted(-800, -800, 800, 800);
+    std::erase_if(tags, [&](const wanted &t) {
+        return !std::isfinite(t.feet.x()) || !std::isfinite(t.feet.y()) || !near_canvas.contains(t.feet);
+    });
     // The nearest first: they keep their place, farther ones give way upward. A tag that would have to
     // climb more than a few rows above its head is left out: in a crowd, a tower of tags tells nothing.
     std::stable_sort(tags.begin(), tags.end(),
                      [](const wanted &a, const wanted &b) { return a.feet.y() > b.feet.y(); });
     constexpr double MOST_RISE = 4 * 29.0;
-    constexpr double COLUMN = 64;
+    constexpr double HIGH = 27;
     QHash<int, QPointF> out;
+    out.reserve(qsizetype(tags.size()));
+    if (tags.empty()) return out;
+    // Placed boxes by the cells of a grid they touch, so a tag is checked against its neighbours only.
+    constexpr double CELL_WIDE = 64, CELL_HIGH = 32;
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    std::vector<QPointF> starts(tags.size());
+    for (size_t k = 0; k < tags.size(); ++k) {
+        starts[k] = tags[k].feet - QPointF(0, town_v2::world_height(tags[k].feet) + 12);
+        left = std::min(left, starts[k].x() - tags[k].width / 2);
+        right = std::max(right, starts[k].x() + tags[k].width / 2);
+        top = std::min(top, starts[k].y() - 25 - MOST_RISE - HIGH);
+        bottom = std::max(bottom, starts[k].y() + 2);
+    }
+    const int columns = int((right - left) / CELL_WIDE) + 1, rows = int((bottom - top) / CELL_HIGH) + 1;
+    std::vector<std::vector<int>> cells(size_t(columns) * size_t(rows));
+    const auto cell_range = [&](const QRectF &box, int *c0, int *c1, int *r0, int *r1) {
+        *c0 = std::clamp(int((box.left() - left) / CELL_WIDE), 0, columns - 1);
+        *c1 = std::clamp(int((box.right() - left) / CELL_WIDE), 0, columns - 1);
+        *r0 = std::clamp(int((box.top() - top) / CELL_HIGH), 0, rows - 1);
+        *r1 = std::clamp(int((box.bottom() - top) / CELL_HIGH), 0, rows - 1);
+    };
     std::vector<QRectF> placed;
-    QHash<int, std::vector<int>> columns; // placed boxes by the columns of the canvas they cover
-    for (const wanted &t : tags) {
-        const QPointF start = t.feet - QPointF(0, town_v2::world_height(t.feet) + 12);
-        QPointF p = start;
-        QRectF box = tag_box(t.text, p);
-        const int first = int(std::floor(box.left() / COLUMN)), last = int(std::floor(box.right() / COLUMN));
-        // Each step lifts the box above one it touches; the climb is bounded, so this ends quickly.
-        bool shown = true;
-        for (bool moved = true; moved && shown;) {
-            moved = false;
-            for (int c = first; c <= last && !moved; ++c) {
-                const auto column = columns.constFind(c);
-                if (column == columns.constEnd()) continue;
-                for (int k : *column) {
-                    if (!box.intersects(placed[k])) continue;
-                    p.ry() -= box.bottom() - placed[k].top() + 2;
-                    box = tag_box(t.text, p);
-                    moved = true;
-                    break;
+    std::vector<size_t> seen;    // the tag that last took each placed box as a candidate, plus one
+    std::vector<int> candidates; // placed boxes beside the tag's column, lowest first
+    for (size_t k = 0; k < tags.size(); ++k) {
+        const wanted &t = tags[k];
+        const QPointF start = starts[k];
+        QRectF box(start.x() - t.width / 2, start.y() - 25, t.width, HIGH);
+        // The boxes it could meet on its way up. Its own column is fixed, all boxes are equally high
+        // and the box only rises: taken lowest first, each one it touches lifts it just above, and
+        // none passed can be met again.
+        int c0, c1, r0, r1;
+        cell_range(box.adjusted(0, -MOST_RISE - HIGH - 2, 0, 0), &c0, &c1, &r0, &r1);
+        candidates.clear();
+        seen.resize(placed.size(), 0);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (int i : cells[size_t(r) * size_t(columns) + size_t(c)]) {
+                    const QRectF &other = placed[size_t(i)];
+                    if (seen[size_t(i)] == k + 1 || other.right() <= box.left() ||
+                        box.right() <= other.left())
+                        continue;
+                    seen[size_t(i)] = k + 1;
+                    candidates.push_back(i);
                 }
-            }
-            shown = start.y() - p.y() <= MOST_RISE;
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](int a, int b) { return placed[size_t(a)].top() > placed[size_t(b)].top(); });
+        bool shown = true;
+        for (int i : candidates) {
+            const QRectF &other = placed[size_t(i)];
+            if (other.top() >= box.bottom() || box.top() >= other.bottom()) continue;
+            box.moveBottom(other.top() - 2);
+            shown = start.y() - (box.top() + 25) <= MOST_RISE;
+            if (!shown) break;
         }
         if (!shown) continue;
-        for (int c = first; c <= last; ++c)
-            columns[c].push_back(int(placed.size()));
+        cell_range(box, &c0, &c1, &r0, &r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                cells[size_t(r) * size_t(columns) + size_t(c)].push_back(int(placed.size()));
         placed.push_back(box);
-        out.insert(t.who, p);
+        out.insert(t.who, QPointF(start.x(), box.top() + 25));
     }
     return out;
 }
@@ -1159,16 +1368,17 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
         people.push_back({town.npc_positions[i], i});
     if (!riding) people.push_back({town.player, 6});
     const auto &peers = town.online_players();
-    for (int i = 0; i < peers.size(); ++i)
-        people.push_back({town.peer_position(peers[i]), 100 + i});
+    for (int i = 0; i < peers.size(); ++i) {
+        // A report that is not a place (a fault upstream) is not drawn, and cannot upset the sort.
+        const QPointF at = town.peer_position(peers[i]);
+        if (std::isfinite(at.x()) && std::isfinite(at.y())) people.push_back({at, 100 + i});
+    }
     std::stable_sort(people.begin(), people.end(),
                      [](const entry &a, const entry &b) { return a.feet.y() < b.feet.y(); });
     // The sheets this frame waits for decode side by side: start them all before waiting on any.
     prefetch_people(town);
 
     const QHash<int, QPointF> tags = tag_points(town);
-    // In a crowd the people are planned, then drawn with what nearer ones hide left out.
-    planning_ = hide_covered && peers.size() >= PLANNED_CROWD && pixel_scale(painter) > 0;
     const auto draw_entry = [&](QPainter &painter, const entry &e) {
         const double h = town_v2::world_height(e.feet);
         const auto placed_tag = tags.constFind(e.who);

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <array>
 #include <functional>
@@ -55,9 +56,10 @@ class town_painter {
     // The avatar standing and facing down, for the picker. A drawn stand-in when the sheet is missing.
     QImage avatar_portrait(int id) const;
 
-    // Crowds are drawn leaving out what nearer people hide; off, every figure is drawn whole.
+    // The street's people are drawn leaving out what nearer people hide; off, every figure is drawn
+    // whole.
     bool hide_covered = true;
-    // Figures the last frame had no time to make, drawn from the nearest size made before.
+    // Figures the last frame had no time to make, drawn from the nearest size or pose made before.
     int stand_ins() const { return stand_ins_; }
 
     static int direction_id(QPointF d);
@@ -136,7 +138,8 @@ class town_painter {
     mutable std::array<std::array<std::array<avatar_pose, 5>, 4>, 40> avatar_poses_;
     QFont font_;
     QFont tag_font_;
-    mutable QHash<QString, double> tag_widths_; // a tag's width by its text
+    mutable QHash<QString, double> tag_widths_;      // a tag's width by its text
+    mutable QHash<QString, double> peer_tag_widths_; // a peer's tag's width by the peer's name
 
     // Pictures scaled once to the pixels they cover, so a frame only copies them. Sizes change as
     // people walk up and down the street; the caches forget what was drawn least recently, so the
@@ -190,6 +193,7 @@ class town_painter {
     };
     friend size_t qHash(const sprite_id &k, size_t seed);
     friend size_t qHash(const tag_key &k, size_t seed);
+    static figure_image make_figure(const QImage &sheet, const figure_key &key, const QRect &opaque);
     const figure_image &figure(const figure_key &key);
     // The part of a sheet's region that has any opaque pixel, in sheet coordinates; empty when none.
     QRect opaque_part(const QImage *sheet, const QRect &region);
@@ -197,20 +201,49 @@ class town_painter {
     const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
     void clear_caches();
 
-    // A crowd's frame is planned before it is drawn: the pictures in drawing order, then, nearest
+    // A street's frame is planned before it is drawn: the pictures in drawing order, then, nearest
     // first, what of each row nearer opaque pixels hide is left out. The frame shows what drawing
     // everything would show (but for rounding), with far fewer pixels blended.
     struct planned {
         QImage image;                         // null: `call` instead
         QRect at_bounds;                      // device pixels: the image's top left, or all a call may touch
         row_spans rows;                       // null: every row spans the picture, none is opaque
-        std::function<void(QPainter &)> call; // drawn as it is, in town units: neither hidden nor hiding
+        std::function<void(QPainter &)> call; // drawn in town units into a picture of its own; hides nothing
     };
     std::vector<planned> plan_;
     bool planning_ = false;
-    std::vector<quint64> covered_; // layer pixels already hidden, a bit each, row by row
-    QImage layer_;                 // the planned people, composed at device pixels
-    static constexpr int PLANNED_CROWD = 40;
+    struct segment {
+        int row, left, right; // layer pixels
+    };
+    // The pictures crossing each strip of rows, nearest first: strip k's are strip_ops_ from
+    // strip_starts_[k] to strip_starts_[k + 1].
+    std::vector<int> strip_starts_, strip_fill_, strip_ops_;
+    // One thread's work on the strip it composes.
+    struct band {
+        std::vector<quint64> bits; // the strip's pixels already hidden, a bit each, row by row
+        std::vector<segment> segments;
+        struct run {
+            int op;
+            size_t begin, end; // the picture's segments
+        };
+        std::vector<run> runs;
+        struct copy {
+            quint32 *to;
+            const quint32 *from;
+            int count;
+        };
+        std::vector<copy> copies; // the strip's segments as pixels, in drawing order
+    };
+    std::vector<band> bands_;
+    struct op_view {
+        const uchar *bits = nullptr; // null: nothing to blend
+        qsizetype stride = 0;
+        int x0 = 0, y0 = 0, w = 0, h = 0; // layer pixels
+        const row_span *spans = nullptr;
+    };
+    std::vector<op_view> views_;             // the plan's pictures as the bands read them
+    QImage layer_;                           // the planned people, composed at device pixels
+    static constexpr int PLANNED_CROWD = 40; // people worth a layer of their own
     // Draws a picture made at device resolution into a town rectangle, or plans it.
     void blit(QPainter &painter, const QRectF &target, const QImage &image, const row_spans &rows);
     // Runs a drawing in town units now, or plans it in its place; it stays within bounds.
@@ -222,13 +255,22 @@ class town_painter {
     mutable std::list<std::pair<QString, QImage>> scaled_;
     static constexpr int SCALED_BACKGROUNDS = 3;
     mutable QSize background_pixels_; // the device size backgrounds were last drawn at
+    const QImage &scaled_background(const QTransform &device, const QString &key, const QImage &picture);
+    row_spans background_rows_; // a wholly opaque picture's rows, for a street planned with its crowd
+    int background_rows_width_ = 0;
     static constexpr qint64 FIGURE_BYTES = 48ll << 20;
     static constexpr qint64 MOST_FIGURE_BYTES = 256ll << 20;
     static constexpr qint64 TAG_BYTES = 16ll << 20;
     lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};
     lru_cache<tag_key, tag_image> tags_{TAG_BYTES};
     QHash<sheet_region, QRect> opaque_;
-    QHash<sprite_id, figure_key> latest_; // the key each sprite was last made with
+    // The figures made lately from each sheet facing each way, oldest first.
+    QHash<sprite_id, QVarLengthArray<figure_key, 32>> made_sizes_;
+    static constexpr qsizetype MADE_SIZES = 32;
+    static constexpr int CLOSE_PIXELS = 6;
+    void remember_made(const figure_key &key);
+    // A figure already made that may stand in for key this frame (made at the same scale).
+    const figure_image *stand_in_for(const figure_key &key, int most_off);
     static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
     qint64 making_ns_ = 0;  // spent making figures in this frame
     bool in_frame_ = false; // within paint(): only a whole frame has a budget

@@ -267,9 +267,17 @@ class test_town_painter : public QObject {
         for (int i = 0; i < 40; ++i)
             crowd << peer_record{
                 i + 1, 800, 700.0 + (i % 3), false, 0, 0, 1, QStringLiteral("learner%1").arg(i)};
+        // Reports from far off the street, or nonsense, get no tag and leave the others theirs.
+        crowd << peer_record{900, 1e9, 1e9, false, 0, 0, 1, "far"}
+              << peer_record{901, qQNaN(), 700, false, 0, 0, 1, "nowhere"};
         town.set_online_players(crowd);
         town.tick(0);
         const QHash<int, QPointF> points = painter.tag_points(town);
+        QVERIFY(!points.contains(140) && !points.contains(141));
+        // Nor are they drawn, nor do they upset the others' order.
+        QImage image(1600, 900, QImage::Format_RGB32);
+        QPainter p(&image);
+        painter.paint(p, town);
         QList<QRectF> boxes;
         for (auto it = points.cbegin(); it != points.cend(); ++it)
             if (it.key() >= 100)
