@@ -1,5 +1,6 @@
-// Figures of the whole game: start-up to the first frame drawn, and resident memory after every
-// chapter's background and every interior has been shown. Run from the build folder (it uses the
+// Figures of the whole game: start-up to the first frame drawn, a steady town frame, the worst frame of
+// every scene change a learner makes (cold and warm), and resident memory after every chapter's
+// background and every interior has been shown. Run from the build folder (it uses the
 // build's resource tree and course pack).
 #include "app/main_v2.h"
 #include "app/stage.h"
@@ -12,10 +13,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -45,12 +48,29 @@ class first_paint : public QObject {
     }
 };
 
+// Counts the paints of the window.
+class paint_count : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
+    // Names of the scene changes to measure (tabs, chapters, bus, park, gate); all without any.
+    const QStringList only = QApplication::arguments().mid(1);
+    const auto wanted = [&](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
     QTemporaryDir save;
     platform::host host = platform::detect_desktop(QApplication::applicationFilePath(), {});
     host.arguments = {QStringLiteral("--qa-dir=") + save.path()};
@@ -96,65 +116,239 @@ int main(int argc, char **argv) {
                 frame_ms[frame_ms.size() * 95 / 100]);
 
     // The worst frame of each scene change a learner makes, counting the change itself: the call, then
-    // the frames that follow until the scene has settled (a ride: all of it).
+    // the frames that follow until the scene has settled (a ride: all of it). A frame is a turn of the
+    // event loop as the game's own loop takes it: posted events and deletions, the tick, the paint.
+    // Cold is the first time a change is made in this run; warm is the same change made again.
+    // KELVANO_BENCH_SLOW=FILE notes the monotonic clock's start and end (ns) of every frame over 16 ms
+    // with the change it belongs to, so that a profiler's samples can be cut down to the slow frames.
+    FILE *slow_log = qEnvironmentVariableIsEmpty("KELVANO_BENCH_SLOW")
+                         ? nullptr
+                         : std::fopen(qgetenv("KELVANO_BENCH_SLOW").constData(), "w");
+    const auto now_ns = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    };
+    QString section;
+    const auto note = [&](qint64 start, double ms) {
+        if (slow_log && ms > 16)
+            std::fprintf(slow_log, "%lld %lld %s\n", (long long)start, (long long)now_ns(),
+                         qPrintable(section));
+        return ms;
+    };
+    // KELVANO_BENCH_SHOTS=DIR saves the window as the screen shows it in the first frames of each change
+    // made for the first time (and every fourth of a gate's fades), to see that none shows a hole.
+    const QString shots = qEnvironmentVariable("KELVANO_BENCH_SHOTS");
+    int frame_in_change = 0;
+    const auto shoot = [&] {
+        const int k = frame_in_change++;
+        const bool gate = section.startsWith(QLatin1String("gate"));
+        if (shots.isEmpty() || !(k <= 2 || (gate && k % 4 == 0))) return;
+        const QString name =
+            QStringLiteral("%1/%2-%3.png").arg(shots, QString(section).replace(u':', u'-')).arg(k);
+        if (!QFile::exists(name)) view.screen()->grabWindow(view.winId()).save(name);
+    };
+    paint_count painted;
+    view.viewport()->installEventFilter(&painted);
     const auto frame = [&] {
-        QElapsedTimer one;
-        one.start();
+        const qint64 start = now_ns();
         root->tick(1.0 / 60);
-        view.viewport()->repaint();
-        return one.nsecsElapsed() / 1e6;
+        // One paint a frame: the one the event loop makes for the tick's updates, or else one asked here.
+        const int before = painted.paints;
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (painted.paints == before) view.viewport()->repaint();
+        const double ms = note(start, (now_ns() - start) / 1e6);
+        shoot();
+        return ms;
     };
     const auto worst_of = [&](const std::function<void()> &change, int frames) {
-        QElapsedTimer one;
-        one.start();
+        frame_in_change = 0;
+        const qint64 start = now_ns();
         change();
-        double worst = one.nsecsElapsed() / 1e6 + frame(); // the change lands in the frame that shows it
+        const double changed = (now_ns() - start) / 1e6;
+        // The change lands in the frame that shows it.
+        double worst = note(start, changed + frame());
         for (int i = 1; i < frames; ++i)
             worst = std::max(worst, frame());
         return worst;
     };
-    std::printf("worst frame of each scene change (target < 16 ms):\n");
+    const auto settle = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+            frame();
+    };
+    // Worst cold and warm figure of each kind of change, for the summary.
+    struct worst_pair {
+        double cold = 0, warm = 0;
+        QString cold_at, warm_at;
+        void add(bool warm_run, double ms, const QString &at) {
+            double &w = warm_run ? warm : cold;
+            if (ms > w) {
+                w = ms;
+                (warm_run ? warm_at : cold_at) = at;
+            }
+        }
+    };
+    worst_pair tabs, chapters, entering, leaving, rides, ride_starts, arrivals, gates;
+
+    std::printf("worst frame of each scene change at %dx%d, cold / warm (target < 16 ms):\n",
+                view.viewport()->width(), view.viewport()->height());
     for (int chapter = 1; chapter <= 8; ++chapter)
         root->profile->set_chapter_unlocked(chapter, true);
-    for (const QString &tab : {QStringLiteral("tasks"), QStringLiteral("profile"), QStringLiteral("words"),
-                               QStringLiteral("notebook"), QStringLiteral("word_game"), QStringLiteral("settings"),
-                               QStringLiteral("account"), QStringLiteral("quests")})
-        std::printf("  open tab %-12s %6.2f ms\n", qPrintable(tab),
-                    worst_of([&] { root->show_tab(tab); }, 20));
-    for (int chapter = 1; chapter <= 8; ++chapter) {
-        const double change = worst_of(
-            [&] {
-                content::set_chapter(chapter);
-                root->profile->chapter = chapter;
-                root->town->configure_chapter();
-            },
-            30);
-        double enter = 0, leave = 0;
-        QString worst_venue;
-        for (const auto &v : content::venues()) {
-            const double in = worst_of([&] { root->_open_venue(v.id); }, 30);
-            if (in > enter) worst_venue = v.id;
-            enter = std::max(enter, in);
-            leave = std::max(leave, worst_of([&] { root->show_tab(QStringLiteral("quests")); }, 30));
+    const QStringList tab_names = {QStringLiteral("tasks"),     QStringLiteral("profile"),
+                                   QStringLiteral("words"),     QStringLiteral("notebook"),
+                                   QStringLiteral("word_game"), QStringLiteral("mastered"),
+                                   QStringLiteral("account")};
+    for (const QString &tab : wanted("tabs") ? tab_names : QStringList()) {
+        double ms[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            section = QStringLiteral("tab:") + tab;
+            ms[pass] = worst_of([&] { root->show_tab(tab); }, 20);
+            section = QStringLiteral("leave:") + tab;
+            tabs.add(pass == 1, ms[pass], tab);
+            leaving.add(pass == 1, worst_of([&] { root->show_tab(QStringLiteral("quests")); }, 20),
+                        tab + QStringLiteral(" tab"));
         }
-        std::printf("  chapter %d: chapter change %6.2f ms, entering a venue %6.2f ms (%s), leaving %6.2f ms\n",
-                    chapter, change, enter, qPrintable(worst_venue), leave);
+        std::printf("  open tab %-12s %6.2f / %6.2f ms\n", qPrintable(tab), ms[0], ms[1]);
     }
-    content::set_chapter(2);
-    root->profile->chapter = 2;
-    root->town->configure_chapter();
-    for (int i = 0; i < 30; ++i)
-        frame();
-    root->show_tab(QStringLiteral("destinations"));
-    for (int i = 0; i < 10; ++i)
-        frame();
-    // A whole ride to chapter 3 and its arrival, first frame included.
-    std::printf("  bus journey 2 -> 3 (every frame of the ride and arrival) %6.2f ms\n",
-                worst_of([&] { root->start_chapter_trip(3); }, 60 * 8 + 30));
+    // Two passes through every chapter: the first finds nothing made yet, the second what the first left.
+    for (int pass = 0; pass < 2 && wanted("chapters"); ++pass) {
+        const bool warm = pass == 1;
+        for (int chapter = 1; chapter <= 8; ++chapter) {
+            section = QStringLiteral("chapter:%1").arg(chapter);
+            const double change = worst_of(
+                [&] {
+                    content::set_chapter(chapter);
+                    root->profile->chapter = chapter;
+                    root->town->configure_chapter();
+                },
+                30);
+            chapters.add(warm, change, QString::number(chapter));
+            double enter = 0, leave = 0;
+            QString worst_venue, worst_leave;
+            for (const auto &v : content::venues()) {
+                if (v.id == QLatin1String("garden_gate")) continue;
+                section = QStringLiteral("enter:") + v.id;
+                const double in = worst_of([&] { root->_open_venue(v.id); }, 30);
+                section = QStringLiteral("leave:") + v.id;
+                const double out = worst_of([&] { root->show_tab(QStringLiteral("quests")); }, 30);
+                if (in > enter) worst_venue = v.id;
+                if (out > leave) worst_leave = v.id;
+                enter = std::max(enter, in);
+                leave = std::max(leave, out);
+                entering.add(warm, in, v.id);
+                leaving.add(warm, out, v.id);
+            }
+            std::printf("  %s chapter %d: chapter change %6.2f ms, entering a venue %6.2f ms (%s), leaving "
+                        "%6.2f ms (%s)\n",
+                        warm ? "warm" : "cold", chapter, change, enter, qPrintable(worst_venue), leave,
+                        qPrintable(worst_leave));
+        }
+    }
+
+    // Bus journeys from the stop's destinations page, as the learner boards: the boarding frame, the
+    // ride, and the arrival with the frames after it.
+    const auto ride = [&](int from, int to, bool warm) {
+        content::set_chapter(from);
+        root->profile->chapter = from;
+        root->town->configure_chapter();
+        settle(30);
+        QString stop;
+        for (const auto &v : content::venues())
+            if (content::stop(v.id) && content::outdoor(v.id)) stop = v.id;
+        root->_open_venue(stop);
+        settle(10);
+        root->show_tab(QStringLiteral("destinations"));
+        settle(10);
+        section = QStringLiteral("board:%1-%2").arg(from).arg(to);
+        frame_in_change = 0;
+        const qint64 start = now_ns();
+        root->start_chapter_trip(to);
+        const double board = note(start, (now_ns() - start) / 1e6 + frame());
+        double riding = 0, arrival = 0;
+        int after = 0;
+        for (int i = 0; i < 60 * 9 && after < 30; ++i) {
+            const bool travelling = root->chapter_travelling;
+            const QString now =
+                QString::fromLatin1(travelling ? "ride:%1-%2" : "arrive:%1-%2").arg(from).arg(to);
+            if (now != section) frame_in_change = 0;
+            section = now;
+            const double ms = frame();
+            if (travelling && root->chapter_travelling)
+                riding = std::max(riding, ms);
+            else {
+                arrival = std::max(arrival, ms);
+                ++after;
+            }
+        }
+        const QString name = QStringLiteral("%1 -> %2").arg(from).arg(to);
+        ride_starts.add(warm, board, name);
+        rides.add(warm, riding, name);
+        arrivals.add(warm, arrival, name);
+        std::printf("  %s bus journey %s: boarding %6.2f ms, the ride %6.2f ms, arriving %6.2f ms%s\n",
+                    warm ? "warm" : "cold", qPrintable(name), board, riding, arrival,
+                    content::chapter() == to ? "" : " (did not arrive)");
+    };
+    if (wanted("bus")) {
+        ride(2, 3, false);
+        ride(3, 2, false);
+        ride(2, 3, true);
+    }
+    // The first chapter's bus ride to the park, within the street: from the stop's last step on.
+    for (int pass = 0; pass < 2 && wanted("park"); ++pass) {
+        const bool warm = pass == 1;
+        content::set_chapter(1);
+        root->profile->chapter = 1;
+        root->town->configure_chapter();
+        settle(30);
+        root->_open_venue(QStringLiteral("bus"));
+        settle(10);
+        section = QStringLiteral("park");
+        const qint64 start = now_ns();
+        root->show_tab(QStringLiteral("quests"));
+        root->town->start_trip();
+        const double board = note(start, (now_ns() - start) / 1e6 + frame());
+        double riding = 0, arrival = 0;
+        for (int i = 0; i < 60 * 8 && root->town->trip_time >= 0; ++i)
+            riding = std::max(riding, frame());
+        for (int i = 0; i < 30; ++i)
+            arrival = std::max(arrival, frame());
+        ride_starts.add(warm, board, QStringLiteral("park ride"));
+        rides.add(warm, riding, QStringLiteral("park ride"));
+        arrivals.add(warm, arrival, QStringLiteral("park ride"));
+        std::printf("  %s park ride in chapter 1: boarding %6.2f ms, the ride %6.2f ms, arriving %6.2f ms\n",
+                    warm ? "warm" : "cold", board, riding, arrival);
+    }
+
     // Through the garden gate and back: the fade out, the other side behind the cover, the fade in.
-    for (const char *way : {"3 -> 4", "4 -> 3"})
-        std::printf("  garden gate %s (every frame of the fades) %6.2f ms\n", way,
-                    worst_of([&] { root->_open_venue(QStringLiteral("garden_gate")); }, 60));
+    for (int pass = 0; pass < 2 && wanted("gate"); ++pass)
+        for (const int from : {3, 4}) {
+            content::set_chapter(from);
+            root->profile->chapter = from;
+            root->town->configure_chapter();
+            root->show_tab(QStringLiteral("quests"));
+            settle(30);
+            section = QStringLiteral("gate:%1").arg(from);
+            const double ms = worst_of([&] { root->_open_venue(QStringLiteral("garden_gate")); }, 60);
+            const QString name = QStringLiteral("%1 -> %2").arg(from).arg(from == 3 ? 4 : 3);
+            gates.add(pass == 1, ms, name);
+            std::printf("  %s garden gate %s (every frame of the fades) %6.2f ms%s\n", pass ? "warm" : "cold",
+                        qPrintable(name), ms, content::chapter() == from ? " (did not cross)" : "");
+        }
+
+    std::printf("worst of each kind, cold / warm:\n");
+    const auto summary = [](const char *what, const worst_pair &w) {
+        std::printf("  %-22s %6.2f ms (%s) / %6.2f ms (%s)\n", what, w.cold, qPrintable(w.cold_at), w.warm,
+                    qPrintable(w.warm_at));
+    };
+    summary("opening a tab", tabs);
+    summary("a chapter change", chapters);
+    summary("entering a venue", entering);
+    summary("leaving to the town", leaving);
+    summary("boarding the bus", ride_starts);
+    summary("the ride", rides);
+    summary("arriving by bus", arrivals);
+    summary("the garden gate", gates);
 
     // Every background, and every interior over it, drawn at full window size.
     int shown = 0;
@@ -174,5 +368,6 @@ int main(int argc, char **argv) {
     }
     std::printf("scenes drawn: %d (8 backgrounds and their interiors)\n", shown);
     std::printf("resident memory after every scene: %.1f MB (target < 400 MB)\n", resident_mb());
+    if (slow_log) std::fclose(slow_log);
     return 0;
 }
