@@ -146,6 +146,8 @@ void main_v2::start() {
     canvas_ = new town_widget(*town, painter_, this);
     canvas_->setGeometry(0, 0, 1600, 900);
     canvas_->show();
+    // The town covers the whole root and paints every pixel: nothing below it needs filling.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     social = new main_social(*this, online->account(), town, opts.qa_mode);
     // An update is never offered in the middle of a voice call.

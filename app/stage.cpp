@@ -2,6 +2,7 @@
 #include "app/stage.h"
 
 #include <QGraphicsProxyWidget>
+#include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -15,6 +16,8 @@ stage::stage(QWidget *parent) : QGraphicsView(parent) {
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     // The whole canvas is repainted every frame anyway; this avoids per-item bookkeeping.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // The view fills its own background below; the viewport's fill under it would be painted over.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 180);
     resize(WIDTH, HEIGHT);
 }
@@ -61,4 +64,18 @@ void stage::fit() {
 void stage::resizeEvent(QResizeEvent *event) {
     QGraphicsView::resizeEvent(event);
     fit();
+}
+
+void stage::drawBackground(QPainter *painter, const QRectF &rect) {
+    if (!proxy_ || !root_ || !root_->testAttribute(Qt::WA_OpaquePaintEvent) || !proxy_->isVisible()) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    // The canvas's edge pixels may be only partly covered at a fractional scale: they get the black
+    // too, and the canvas is drawn over it.
+    const QRectF canvas = proxy_->sceneBoundingRect().adjusted(1, 1, -1, -1);
+    if (canvas.contains(rect)) return;
+    const QRegion bars = QRegion(rect.toAlignedRect()) - QRegion(canvas.toRect());
+    for (const QRect &bar : bars)
+        painter->fillRect(bar, backgroundBrush());
 }

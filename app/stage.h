@@ -28,6 +28,9 @@ class stage : public QGraphicsView {
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Black only where the canvas does not reach once the root paints every pixel of it itself
+    // (WA_OpaquePaintEvent on the root); a whole-window fill under it would cost a frame millisecond.
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
 
   private:
     void fit();
