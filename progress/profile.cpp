@@ -179,7 +179,15 @@ bool profile::store() {
     if (!QDir().mkpath(folder)) return false;
     if (aside_pending_ && !set_aside()) return false;
 
+    // Scene changes save on the way (the destinations page, the gate); most change nothing, and a
+    // durable write waits for the disk. The file is written again if it is no longer what was written.
+    if (path == stored_path_ && text == stored_text_ && durable_file::read(path) == text) {
+        save_error = false;
+        return true;
+    }
     if (!durable_file::write(path, text)) return false;
+    stored_path_ = path;
+    stored_text_ = text;
     save_error = false;
     return true;
 }

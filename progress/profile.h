@@ -93,6 +93,9 @@ class profile {
     // Restored while no course was loaded: the course filters emptied the lists, so this profile
     // must never be written over the file.
     bool restored_without_course_ = false;
+    // What the last successful store wrote, and where: the same bytes again are not written twice.
+    QString stored_path_;
+    QByteArray stored_text_;
 
     QJsonObject progress_record() const;
     void read_progress(const QJsonObject &source);

@@ -359,6 +359,44 @@ class test_profile : public QObject {
         if (save_replaced) QVERIFY(QFileInfo::exists(p.set_aside_path));
     }
 
+    // A store that would write what the file already holds leaves it alone; a change, a file that was
+    // replaced or removed since, or another path is written.
+    void unchanged_stores_write_nothing() {
+        course_game g;
+        const auto inode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        profile p(g.save());
+        QVERIFY(p.store());
+        const ino_t first = inode(g.save());
+        QVERIFY(first != 0);
+        QVERIFY(p.store());
+        QCOMPARE(inode(g.save()), first);
+
+        p.avatar = 5;
+        QVERIFY(p.store());
+        const ino_t changed = inode(g.save());
+        QVERIFY(changed != first);
+
+        const QByteArray mine = read_file(g.save());
+        QByteArray other = mine;
+        other.replace("\"avatar\":5", "\"avatar\":6");
+        QCOMPARE(other.size(), mine.size());
+        write_file(g.save(), other);
+        QVERIFY(p.store());
+        QCOMPARE(read_file(g.save()), mine);
+
+        QVERIFY(QFile::remove(g.save()));
+        QVERIFY(p.store());
+        QCOMPARE(read_file(g.save()), mine);
+
+        const QString elsewhere = g.game.root() + "/other/profile.json";
+        p.path = elsewhere;
+        QVERIFY(p.store());
+        QCOMPARE(read_file(elsewhere), mine);
+    }
+
     // A save restored while no course could be loaded has lost its lists on the way in; it is never
     // written back.
     void no_save_from_a_restore_without_course() {
