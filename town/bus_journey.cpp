@@ -33,7 +33,8 @@ QImage load_picture(const QString &path) {
 }
 
 QString scenery_path(int destination) {
-    return QStringLiteral("assets/environments/") + content::background_for(destination) + QStringLiteral(".png");
+    return QStringLiteral("assets/environments/") + content::background_for(destination) +
+           QStringLiteral(".png");
 }
 
 const QString CABIN_PATH = QStringLiteral("assets/environments/bus-interior.png");
@@ -89,6 +90,11 @@ void bus_journey::take_pictures() {
 void bus_journey::finish_pictures() {
     if (job_.isValid()) job_.waitForFinished();
     take_pictures();
+}
+
+bool bus_journey::pictures_ready(const QTransform &device) {
+    prepare(device);
+    return !background_ || (!job_.isValid() && prepared_scale_ == device.m11());
 }
 
 void bus_journey::tick(double dt) {

@@ -39,6 +39,9 @@ class bus_journey : public QObject {
     void load_in_background();
     // Waits for pictures still being made in the background.
     void finish_pictures();
+    // Whether a frame drawn through `device` would show the pictures made for it; a background load
+    // starts making them for that size if it has not yet, and takes them once they are done.
+    bool pictures_ready(const QTransform &device);
     void set_font(const QFont &font) { font_ = font; }
 
     // Time passes; on the first frame at or past the duration the journey raises `arrived`, once.

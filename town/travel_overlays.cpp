@@ -16,12 +16,21 @@ void to_canvas(QPainter &painter, const QWidget &widget) {
 
 journey_overlay::journey_overlay(int destination, const QString &language, const QFont &font, QWidget *parent)
     : screen_cover(parent), journey(destination, language) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     journey.set_font(font);
     journey.load_in_background();
 }
 
 void journey_overlay::tick(double dt) {
+    if (!shown_) {
+        held_for_ += dt;
+        if (held_for_ < MOST_HELD && !(painted_ && journey.pictures_ready(device_))) {
+            update();
+            return;
+        }
+        shown_ = true;
+        // From now on every pixel is the ride's: what lies under it need not be drawn.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     journey.tick(dt);
     update();
 }
@@ -29,6 +38,12 @@ void journey_overlay::tick(double dt) {
 void journey_overlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     to_canvas(painter, *this);
+    device_ = painter.deviceTransform();
+    painted_ = true;
+    if (!shown_) {
+        journey.pictures_ready(device_); // starts making them for this size
+        return;
+    }
     journey.paint(painter);
 }
 

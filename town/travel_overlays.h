@@ -4,6 +4,7 @@
 
 #include "town/bus_journey.h"
 
+#include <QTransform>
 #include <QWidget>
 
 // A widget over the whole screen that swallows the mouse.
@@ -26,12 +27,23 @@ class journey_overlay : public screen_cover {
     journey_overlay(int destination, const QString &language, const QFont &font, QWidget *parent = nullptr);
 
     bus_journey journey;
+    // Longest the ride waits for its pictures before it shows without them.
+    static constexpr double MOST_HELD = 0.3;
 
-    // One frame: time passes and the overlay is drawn again.
+    // One frame: time passes and the overlay is drawn again. Until the cabin and the scenery are made
+    // for the window's size (or MOST_HELD has passed), the overlay draws nothing, so the screen it
+    // covers shows one more frame instead of an empty cabin, and the ride's time does not run.
     void tick(double dt);
+    bool held() const { return !shown_; }
 
   protected:
     void paintEvent(QPaintEvent *event) override;
+
+  private:
+    bool shown_ = false;
+    double held_for_ = 0;
+    bool painted_ = false;
+    QTransform device_; // of the last paint
 };
 
 class gate_overlay : public screen_cover {
