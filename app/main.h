@@ -149,6 +149,9 @@ class main : public app_host {
     QPointer<journey_overlay> journey;
     QPointer<gate_overlay> gate_cover;
     garden_gate::fade gate_fade;
+    // Time the cover has stayed up past its fade waiting for the other side's street, and the most.
+    double gate_held = 0;
+    static constexpr double GATE_MOST_HELD = 0.08;
 
     // Connects the town's peer_selected, walker_selected and actor_arrived.
     void connect_travel();

@@ -470,10 +470,16 @@ QCoro::Task<> main::enter_garden_gate() {
 void main::tick_travel(double dt) {
     if (journey) journey->tick(dt);
 
-    if (gate_cover && gate_fade.tick(dt)) {
-        if (gate_fade.state() == garden_gate::fade::phase::covered) {
+    const bool faded = gate_cover && gate_fade.tick(dt);
+    if (gate_cover && gate_fade.state() == garden_gate::fade::phase::covered) {
+        const int target = garden_gate::target(content::chapter());
+        // Behind the cover the other side's street may still be decoding: the cover stays a moment
+        // longer rather than have a frame wait for it.
+        if (!faded) gate_held += dt;
+        const bool ready = !painter || painter->background_ready(target) || gate_held >= GATE_MOST_HELD;
+        if (ready) {
+            gate_held = 0;
             // Behind the cover: the other side of the gate.
-            const int target = garden_gate::target(content::chapter());
             place_in_chapter(*this, target, garden_gate::arrival_point(target));
             town->facing = QPointF(1, 0);
             forget_discovery_walk();
@@ -481,16 +487,16 @@ void main::tick_travel(double dt) {
             build_ui();
             gate_cover->raise();
             gate_fade.start_in();
-        } else {
-            remove_widget(gate_cover);
-            gate_cover = nullptr;
-            notify(content::chapter() == 4
-                       ? t(QStringLiteral("Botanik bahçesi: rehber, sera, gölet ve piknik alanını keşfet."),
-                           QStringLiteral(
-                               "Botanical garden: explore the guide, glasshouse, pond and picnic lawn."))
-                       : t(QStringLiteral("Bahçe kapısından Çamlık’a döndün."),
-                           QStringLiteral("You returned to Çamlık through the garden gate.")));
         }
+    } else if (faded) {
+        remove_widget(gate_cover);
+        gate_cover = nullptr;
+        notify(
+            content::chapter() == 4
+                ? t(QStringLiteral("Botanik bahçesi: rehber, sera, gölet ve piknik alanını keşfet."),
+                    QStringLiteral("Botanical garden: explore the guide, glasshouse, pond and picnic lawn."))
+                : t(QStringLiteral("Bahçe kapısından Çamlık’a döndün."),
+                    QStringLiteral("You returned to Çamlık through the garden gate.")));
     }
     if (gate_cover) gate_cover->set_opacity(gate_fade.opacity());
 

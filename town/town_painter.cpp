@@ -380,6 +380,15 @@ void town_painter::prefetch_environment(const QString &id) const {
                                  }));
 }
 
+bool town_painter::background_ready(int chapter, const QString &interior) const {
+    const QString id = interior.isEmpty() ? content::background_for(chapter) : interior;
+    if (!environments_.contains(id)) return true;
+    for (const auto &entry : decoded_)
+        if (entry.first == id) return true;
+    const auto pending = pending_environments_.constFind(id);
+    return pending != pending_environments_.constEnd() && pending->isFinished();
+}
+
 void town_painter::prefetch_chapter(int chapter) const {
     // A scene change should not wait for a picture: the street and every interior of the chapter
     // decode in the background as soon as the chapter is in force.

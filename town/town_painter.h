@@ -73,6 +73,9 @@ class town_painter {
     // Starts decoding a chapter's street and interiors in the background, once per chapter in force;
     // the root calls it ahead of a journey, painting calls it for the chapter it draws.
     void prefetch_chapter(int chapter) const;
+    // Whether drawing the chapter's street (or an interior, by its id) would find its picture made,
+    // without waiting; a picture that is not there at all counts as ready (the ground is drawn).
+    bool background_ready(int chapter, const QString &interior = QString()) const;
     // Starts decoding the sheets of the people the street shows now (the player, walkers, keepers),
     // so the frame that draws them finds them ready; drawing the street calls it too.
     void prefetch_people(const town_v2 &town) const;
