@@ -1,8 +1,9 @@
-// The journey overlay: one arrival at the end, the window's texture mapping, the texts and the
-// drawing with and without its pictures.
+// The journey overlay: one arrival at the end, the window's texture mapping, the texts, the
+// drawing with and without its pictures, and the overlay's wait for them over the screen it covers.
 #include "content/content.h"
 #include "tests/support/test_support.h"
 #include "town/bus_journey.h"
+#include "town/travel_overlays.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -127,6 +128,43 @@ class test_bus_journey : public QObject {
         QCOMPARE(QColor(frame(journey).pixel(700, 300)), QColor(0x10, 0x24, 0x2b));
         journey.finish_pictures();
         QCOMPARE(QColor(frame(journey).pixel(700, 300)), QColor(Qt::red));
+    }
+
+    // Until its pictures are made for the size it is drawn at, the overlay draws nothing over the
+    // screen it was opened on and the ride's clock stands; then the cabin's fill and the scenery show.
+    // Pictures that take too long are not waited for.
+    void the_ride_waits_for_its_pictures_over_the_screen_it_covers() {
+        test_support::sandbox box;
+        box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
+                png(halves()));
+        box.start();
+        QWidget page;
+        page.resize(1600, 900);
+        page.setAutoFillBackground(true);
+        QPalette green = page.palette();
+        green.setColor(QPalette::Window, Qt::green);
+        page.setPalette(green);
+        auto *overlay = new journey_overlay(2, QStringLiteral("en"), QFont(), &page);
+        overlay->setGeometry(0, 0, 1600, 900);
+        const auto shown = [&](QPoint p) { return QColor(page.grab().toImage().pixel(p)); };
+
+        overlay->tick(0.05); // not drawn yet: nothing to wait for but time
+        QVERIFY(overlay->held());
+        QCOMPARE(shown({700, 300}), QColor(Qt::green)); // the first paint starts the pictures
+        overlay->journey.finish_pictures();
+        QCOMPARE(overlay->journey.elapsed, 0.0);
+        overlay->tick(0.05);
+        QVERIFY(!overlay->held());
+        QCOMPARE(overlay->journey.elapsed, 0.05);
+        QCOMPARE(shown({700, 300}), QColor(Qt::red));
+        QCOMPARE(shown({100, 600}), QColor(0x10, 0x24, 0x2b));
+
+        journey_overlay slow(2, QStringLiteral("en"), QFont());
+        for (int i = 0; i < 20 && slow.held(); ++i)
+            slow.tick(0.05);
+        QVERIFY(!slow.held());
+        QVERIFY(slow.journey.elapsed > 0);
+        QVERIFY(slow.journey.elapsed < 0.1);
     }
 
     void without_pictures_the_window_stays_empty() {
