@@ -1,7 +1,7 @@
-// Figures of the whole game: start-up to the first frame drawn, a steady town frame, the worst frame of
-// every scene change a learner makes (cold and warm), and resident memory after every chapter's
-// background and every interior has been shown. Run from the build folder (it uses the
-// build's resource tree and course pack).
+// Figures of the whole game: start-up to the first frame drawn, a steady town frame (alone and with a
+// room of 30 peers walking), the worst frame of every scene change a learner makes (cold and warm), and
+// resident memory after every chapter's background and every interior has been shown. Run from the
+// build folder (it uses the build's resource tree and course pack).
 #include "app/main_v2.h"
 #include "app/stage.h"
 #include "content/content.h"
@@ -13,9 +13,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -66,7 +68,8 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
-    // Names of the scene changes to measure (tabs, chapters, bus, park, gate); all without any.
+    // Names of the scene changes to measure (tabs, chapters, bus, park, gate); all without any, none
+    // with only "town" (the steady frames alone).
     const QStringList only = QApplication::arguments().mid(1);
     const auto wanted = [&](const char *name) {
         return only.isEmpty() || only.contains(QLatin1String(name));
@@ -102,18 +105,59 @@ int main(int argc, char **argv) {
     if (root->age_required) root->submit_age(30);
     if (root->choosing_avatar) root->choose_avatar(root->profile->avatar);
     QApplication::processEvents();
-    std::vector<double> frame_ms;
-    for (int i = 0; i < 240; ++i) {
-        QElapsedTimer one;
-        one.start();
-        root->tick(1.0 / 60);
-        view.viewport()->repaint();
-        frame_ms.push_back(one.nsecsElapsed() / 1e6);
-    }
-    std::sort(frame_ms.begin(), frame_ms.end());
-    std::printf("whole frame in the town view at %dx%d: median %.2f ms, 95th percentile %.2f ms\n",
-                view.viewport()->width(), view.viewport()->height(), frame_ms[frame_ms.size() / 2],
-                frame_ms[frame_ms.size() * 95 / 100]);
+    // With peers, as a room shows them: spread over the street, and every half second each reports a
+    // spot a little further than it walks in that time, so every peer is walking in every frame.
+    const auto town_frames = [&](int count) {
+        QRandomGenerator rng(7);
+        QList<peer_record> peers;
+        for (int i = 0; i < count; ++i)
+            peers << peer_record{i + 1,
+                                 150.0 + rng.bounded(1300),
+                                 470.0 + rng.bounded(280),
+                                 false,
+                                 0,
+                                 0,
+                                 int(rng.bounded(40)),
+                                 QStringLiteral("learner%1").arg(i + 1)};
+        const auto report = [&] {
+            for (auto &peer : peers) {
+                const double a = rng.bounded(2 * M_PI), d = town_v2::SPEED * 0.6;
+                double x = peer.x + d * std::cos(a), y = peer.y + d * std::sin(a);
+                if (x < 150 || x > 1450) x = peer.x - d * std::cos(a);
+                if (y < 470 || y > 750) y = peer.y - d * std::sin(a);
+                peer.x = x;
+                peer.y = y;
+            }
+            root->town->set_online_players(peers);
+        };
+        report();
+        // Let the sheets of those who joined decode, then warm up.
+        for (int i = 0; i < 60; ++i) {
+            if (i % 30 == 0) report();
+            root->art().finish_pictures();
+            root->tick(1.0 / 60);
+            view.viewport()->repaint();
+            QApplication::processEvents();
+        }
+        std::vector<double> frame_ms;
+        for (int i = 0; i < 240; ++i) {
+            QElapsedTimer one;
+            one.start();
+            if (i % 30 == 0) report();
+            root->tick(1.0 / 60);
+            view.viewport()->repaint();
+            frame_ms.push_back(one.nsecsElapsed() / 1e6);
+        }
+        root->town->set_online_players({});
+        std::sort(frame_ms.begin(), frame_ms.end());
+        std::printf(
+            "whole frame in the town view at %dx%d, %d peers walking: median %.2f ms, 95th percentile "
+            "%.2f ms%s\n",
+            view.viewport()->width(), view.viewport()->height(), count, frame_ms[frame_ms.size() / 2],
+            frame_ms[frame_ms.size() * 95 / 100], count == 30 ? " (target < 4 ms)" : "");
+    };
+    town_frames(0);
+    town_frames(30);
 
     // The worst frame of each scene change a learner makes, counting the change itself: the call, then
     // the frames that follow until the scene has settled (a ride: all of it). A frame is a turn of the
