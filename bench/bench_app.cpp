@@ -4,6 +4,7 @@
 // build folder (it uses the build's resource tree and course pack).
 #include "app/main_v2.h"
 #include "app/stage.h"
+#include "bench/room_peers.h"
 #include "content/content.h"
 #include "platform/platform.h"
 #include "platform/resource_tree.h"
@@ -109,16 +110,7 @@ int main(int argc, char **argv) {
     // spot a little further than it walks in that time, so every peer is walking in every frame.
     const auto town_frames = [&](int count) {
         QRandomGenerator rng(7);
-        QList<peer_record> peers;
-        for (int i = 0; i < count; ++i)
-            peers << peer_record{i + 1,
-                                 150.0 + rng.bounded(1300),
-                                 470.0 + rng.bounded(280),
-                                 false,
-                                 0,
-                                 0,
-                                 int(rng.bounded(40)),
-                                 QStringLiteral("learner%1").arg(i + 1)};
+        QList<peer_record> peers = spread_peers(rng, count, 150, 1300, 470, 280, 40);
         const auto report = [&] {
             for (auto &peer : peers) {
                 const double a = rng.bounded(2 * M_PI), d = town_v2::SPEED * 0.6;

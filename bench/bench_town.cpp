@@ -3,6 +3,7 @@
 // Usage: bench_town [resource folder]; without pictures there, small generated ones stand in.
 #include "bench/bench_pictures.h"
 #include "bench/bench_support.h"
+#include "bench/room_peers.h"
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "town/path_search.h"
@@ -149,17 +150,8 @@ void frame_figures() {
     town_v2 town;
     town.set_avatar(3);
     town.start();
-    QList<peer_record> peers;
     QRandomGenerator rng(5);
-    for (int i = 0; i < 20; ++i)
-        peers << peer_record{i + 1,
-                             200.0 + rng.bounded(1200),
-                             460.0 + rng.bounded(300),
-                             false,
-                             0,
-                             0,
-                             int(rng.bounded(20)),
-                             QStringLiteral("learner%1").arg(i + 1)};
+    QList<peer_record> peers = spread_peers(rng, 20, 200, 1200, 460, 300, 20);
     town.set_online_players(peers);
     town.walk_to({1300, 560});
 
@@ -223,16 +215,7 @@ void crowd_figures(const std::vector<int> &counts, int measured, bool hide_cover
         town.set_avatar(3);
         town.start();
         QRandomGenerator rng(11);
-        QList<peer_record> peers;
-        for (int i = 0; i < count; ++i)
-            peers << peer_record{i + 1,
-                                 150.0 + rng.bounded(1300),
-                                 470.0 + rng.bounded(280),
-                                 false,
-                                 0,
-                                 0,
-                                 int(rng.bounded(40)),
-                                 QStringLiteral("learner%1").arg(i + 1)};
+        QList<peer_record> peers = spread_peers(rng, count, 150, 1300, 470, 280, 40);
         town.set_online_players(peers);
         QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         const auto paint = [&] {
