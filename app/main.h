@@ -149,9 +149,13 @@ class main : public app_host {
     QPointer<journey_overlay> journey;
     QPointer<gate_overlay> gate_cover;
     garden_gate::fade gate_fade;
-    // Time the cover has stayed up past its fade waiting for the other side's street, and the most.
+    // Time the cover has stayed up past its fade waiting for the other side's street and people, and
+    // the most; a bus that has arrived waits the same way, its last frame showing.
     double gate_held = 0;
     static constexpr double GATE_MOST_HELD = 0.08;
+    std::vector<int> arrival_people; // the avatars the crossing's destination street draws
+    int bus_arrived = 0;             // the chapter a bus has reached, while its people are still decoding
+    bool arrival_ready() const;
 
     // Connects the town's peer_selected, walker_selected and actor_arrived.
     void connect_travel();

@@ -374,9 +374,17 @@ void main::start_chapter_trip(int target) {
     }
     // The ride lasts seconds: long enough to decode the destination's pictures before arrival.
     if (painter) painter->prefetch_chapter(target);
+    arrival_people = town ? town->plan_people(target) : std::vector<int>();
+    arrival_ready();
+    bus_arrived = 0;
+    gate_held = 0;
     auto *overlay = new journey_overlay(target, profile->language, ui_font::get_font());
-    connect(&overlay->journey, &bus_journey::arrived, this,
-            [this](int chapter) { finish_chapter_trip(chapter); });
+    connect(&overlay->journey, &bus_journey::arrived, this, [this](int chapter) {
+        if (arrival_ready())
+            finish_chapter_trip(chapter);
+        else
+            bus_arrived = chapter; // the frames wait on the cabin's last view a moment, not on a decode
+    });
     journey = overlay;
     fixed(overlay, {0, 0}, {1600, 900});
     overlay->show();
@@ -456,6 +464,8 @@ QCoro::Task<> main::enter_garden_gate() {
 
     // The fade lasts long enough to decode the other side's pictures before it is shown.
     if (painter) painter->prefetch_chapter(target);
+    arrival_people = town->plan_people(target);
+    arrival_ready();
     // Over the root itself, so the rebuild of the interface in the middle of the fade keeps it.
     auto *cover = new gate_overlay(
         t(QStringLiteral("Bahçe kapısından geçiliyor…"), QStringLiteral("Walking through the garden gate…")),
@@ -467,8 +477,23 @@ QCoro::Task<> main::enter_garden_gate() {
     gate_fade.start_out();
 }
 
+bool main::arrival_ready() const {
+    return !painter || painter->people_ready(arrival_people);
+}
+
 void main::tick_travel(double dt) {
     if (journey) journey->tick(dt);
+    if (bus_arrived != 0) {
+        gate_held += dt;
+        if (!chapter_travelling) {
+            bus_arrived = 0;
+        } else if (arrival_ready() || gate_held >= GATE_MOST_HELD) {
+            const int chapter = bus_arrived;
+            bus_arrived = 0;
+            gate_held = 0;
+            finish_chapter_trip(chapter);
+        }
+    }
 
     const bool faded = gate_cover && gate_fade.tick(dt);
     if (gate_cover && gate_fade.state() == garden_gate::fade::phase::covered) {
@@ -476,7 +501,8 @@ void main::tick_travel(double dt) {
         // Behind the cover the other side's street may still be decoding: the cover stays a moment
         // longer rather than have a frame wait for it.
         if (!faded) gate_held += dt;
-        const bool ready = !painter || painter->background_ready(target) || gate_held >= GATE_MOST_HELD;
+        const bool ready =
+            !painter || (painter->background_ready(target) && arrival_ready()) || gate_held >= GATE_MOST_HELD;
         if (ready) {
             gate_held = 0;
             // Behind the cover: the other side of the gate.

@@ -365,6 +365,13 @@ void town_painter::prefetch_people(const town_v2 &town) const {
             avatar_ready(std::clamp(town.shop_avatar(i), 0, avatar_catalog::COUNT - 1));
 }
 
+bool town_painter::people_ready(const std::vector<int> &avatars) const {
+    bool ready = true;
+    for (const int id : avatars)
+        ready = avatar_ready(std::clamp(id, 0, avatar_catalog::COUNT - 1)) && ready; // start them all
+    return ready;
+}
+
 void town_painter::prefetch_environment(const QString &id) const {
     if (pending_environments_.contains(id)) return;
     for (const auto &entry : decoded_)

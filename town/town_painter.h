@@ -79,6 +79,8 @@ class town_painter {
     // Starts decoding the sheets of the people the street shows now (the player, walkers, keepers),
     // so the frame that draws them finds them ready; drawing the street calls it too.
     void prefetch_people(const town_v2 &town) const;
+    // Starts decoding these avatars' sheets where not begun; true once all of them are made.
+    bool people_ready(const std::vector<int> &avatars) const;
     // Roughly the memory the pictures take now, compressed and decoded, in bytes.
     qint64 picture_bytes() const;
 

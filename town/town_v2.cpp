@@ -546,14 +546,14 @@ void town_v2::update_peers(double dt) {
 
 // ---- who wears what ----
 
-void town_v2::refresh_walkers() {
+std::array<int, 2> town_v2::pick_walkers(int chapter) {
     const int base = avatar_catalog::youth(avatar_) ? avatar_catalog::YOUTH_BASE : 0;
     QSet<int> taken{avatar_};
     for (const auto &peer : online_players_)
         taken.insert(peer.avatar);
-    if (content::chapter() != 1)
+    if (chapter != 1)
         for (int k = 0; k < 4; ++k)
-            taken.insert(shop_avatar(k));
+            taken.insert(shop_avatar(chapter, k));
     std::vector<int> pool;
     for (int id = base; id < base + 20; ++id)
         if (!taken.contains(id)) pool.push_back(id);
@@ -567,8 +567,32 @@ void town_v2::refresh_walkers() {
         std::shuffle(rest.begin(), rest.end(), rng_);
         pool.insert(pool.end(), rest.begin(), rest.end());
     }
-    walker_avatars = {pool[0], pool[1]};
+    return {pool[0], pool[1]};
+}
+
+void town_v2::refresh_walkers() {
+    const int chapter = content::chapter();
+    // Walkers planned for this chapter stand, unless the player or a peer has since taken one's look.
+    bool planned = planned_chapter_ == chapter;
+    for (const int id : planned_walkers_) {
+        planned = planned && id != avatar_;
+        for (const auto &peer : online_players_)
+            planned = planned && id != peer.avatar;
+    }
+    walker_avatars = planned ? planned_walkers_ : pick_walkers(chapter);
+    planned_chapter_ = 0;
     emit changed();
+}
+
+std::vector<int> town_v2::plan_people(int chapter) {
+    planned_walkers_ = pick_walkers(chapter);
+    planned_chapter_ = chapter;
+    std::vector<int> people{avatar_, planned_walkers_[0], planned_walkers_[1]};
+    // The first chapter's keepers are drawn from sheets of their own, made at the start.
+    if (chapter >= 2)
+        for (int k = 0; k < 4; ++k)
+            people.push_back(shop_avatar(chapter, k));
+    return people;
 }
 
 int town_v2::gait_frame(int identity, double phase) {
@@ -585,7 +609,11 @@ QString town_v2::gait_pose(int identity, double phase) {
 }
 
 int town_v2::shop_avatar(int keeper) const {
-    const auto &row = keepers_of(content::chapter())[std::clamp(keeper, 0, 3)];
+    return shop_avatar(content::chapter(), keeper);
+}
+
+int town_v2::shop_avatar(int chapter, int keeper) const {
+    const auto &row = keepers_of(chapter)[std::clamp(keeper, 0, 3)];
     return row[0] == avatar_ ? row[1] : row[0];
 }
 

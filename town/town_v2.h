@@ -18,6 +18,7 @@
 #include <array>
 #include <optional>
 #include <random>
+#include <vector>
 
 class QKeyEvent;
 
@@ -148,10 +149,15 @@ class town_v2 : public QObject {
 
     void update_peers(double dt);
     void refresh_walkers();
+    // Picks the walkers a chapter's street will show and returns every avatar that street draws
+    // (player, walkers, keepers), so a crossing can have their sheets made before it ends; the
+    // chapter, once in force, keeps those walkers.
+    std::vector<int> plan_people(int chapter);
     static QString gait_pose(int identity, double phase);
     // The same pose as a number: -1 for "idle", otherwise the walking frame.
     static int gait_frame(int identity, double phase);
     int shop_avatar(int keeper) const;
+    int shop_avatar(int chapter, int keeper) const;
     QPointF indoor_player() const;
     QPointF npc_head(const QString &id) const;
     QPointF player_head() const;
@@ -182,6 +188,9 @@ class town_v2 : public QObject {
     std::optional<QPointF> pointer_;
     bool held_[6] = {};
     std::mt19937 rng_;
+    std::array<int, 2> pick_walkers(int chapter);
+    int planned_chapter_ = 0;
+    std::array<int, 2> planned_walkers_{};
     mutable int venues_chapter_ = 0;
     mutable QList<content::venue_record> venues_;
 };

@@ -7,9 +7,9 @@
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/module_manager.h"
+#include "tests/support/street_lines.h"
 #include "town/avatar_catalog.h"
 #include "town/town_v2.h"
-#include "tests/support/street_lines.h"
 #include "town/travel_overlays.h"
 
 #include <QAbstractButton>
@@ -259,6 +259,10 @@ class test_travel : public QObject {
         g.frames(60);
         QCOMPARE(g.root->town->player, before);
         QCOMPARE(g.root->active_tab, QStringLiteral("destinations"));
+        // The destination's people were set decoding at boarding, so arriving waits on none of them.
+        const std::vector<int> people = g.root->arrival_people;
+        QCOMPARE(int(people.size()), 7);
+        QVERIFY(g.root->art().people_ready(people));
 
         g.seconds(6.5);
         QCOMPARE(content::chapter(), 3);
@@ -267,6 +271,8 @@ class test_travel : public QObject {
         QCOMPARE(g.root->active_tab, QStringLiteral("quests"));
         QVERIFY(g.root->current_venue.isEmpty());
         QCOMPARE(g.root->town->player, content::spawn_for(3));
+        QCOMPARE(g.root->town->walker_avatars[0], people[1]);
+        QCOMPARE(g.root->town->walker_avatars[1], people[2]);
         QVERIFY(!g.root->town->locked);
         QCOMPARE(g.toast(), QStringLiteral("New stop: ") + content::name_for(3));
         QCOMPARE(g.saved().value(QStringLiteral("chapter")).toInt(), 3);

@@ -605,6 +605,32 @@ class test_town_v2 : public QObject {
         QVERIFY(w[0] == 19 || w[1] == 19);
     }
 
+    void walkers_planned_ahead_of_a_crossing() {
+        fixture f(2);
+        f.town.set_avatar(5);
+        const std::vector<int> people = f.town.plan_people(3);
+        QCOMPARE(int(people.size()), 7);
+        QCOMPARE(people[0], 5);
+        for (int k = 0; k < 4; ++k)
+            QCOMPARE(people[size_t(3 + k)], f.town.shop_avatar(3, k));
+        // A re-pick in the chapter left behind does not use up the plan.
+        f.town.set_online_players({peer_at(1, {300, 700}, 30)});
+        f.town.set_online_players({});
+        content::set_chapter(3);
+        f.town.configure_chapter();
+        QCOMPARE(f.town.walker_avatars[0], people[1]);
+        QCOMPARE(f.town.walker_avatars[1], people[2]);
+
+        // A peer who has since taken a planned walker's look gets the walkers picked afresh.
+        const std::vector<int> next = f.town.plan_people(2);
+        f.town.set_online_players({peer_at(1, {300, 700}, next[1])});
+        content::set_chapter(2);
+        f.town.configure_chapter();
+        QVERIFY(f.town.walker_avatars[0] != next[1] && f.town.walker_avatars[1] != next[1]);
+        // The first chapter's keepers have sheets of their own.
+        QCOMPARE(int(f.town.plan_people(1).size()), 3);
+    }
+
     void walkers_repicked_only_on_change() {
         fixture f(1);
         f.town.set_online_players({peer_at(1, {300, 700}, 3)});
