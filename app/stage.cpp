@@ -71,8 +71,12 @@ void stage::drawBackground(QPainter *painter, const QRectF &rect) {
         QGraphicsView::drawBackground(painter, rect);
         return;
     }
-    // The canvas's edge pixels may be only partly covered at a fractional scale: they get the black
-    // too, and the canvas is drawn over it.
+    // A canvas that covers the whole window leaves no edge pixel in it to fill (the usual 16:9 window).
+    const QRectF device = painter->transform().mapRect(proxy_->sceneBoundingRect());
+    const QRectF window = painter->transform().mapRect(rect).intersected(QRectF(viewport()->rect()));
+    if (device.adjusted(-1e-3, -1e-3, 1e-3, 1e-3).contains(window)) return;
+    // Elsewhere the canvas's edge pixels may be only partly covered at a fractional scale: they get the
+    // black too, and the canvas is drawn over it.
     const QRectF canvas = proxy_->sceneBoundingRect().adjusted(1, 1, -1, -1);
     if (canvas.contains(rect)) return;
     const QRegion bars = QRegion(rect.toAlignedRect()) - QRegion(canvas.toRect());
