@@ -82,7 +82,18 @@ int main(int argc, char **argv) {
     resource_tree::init(host.resource_root);
 
     stage view;
-    view.resize(1920, 1080);
+    // KELVANO_BENCH_SIZE=WxH measures another window size (the canvas's own is 1600x900).
+    QSize window(1920, 1080);
+    if (const QByteArray size = qgetenv("KELVANO_BENCH_SIZE"); !size.isEmpty()) {
+        const QList<QByteArray> wh = size.split('x');
+        const int w = wh.value(0).toInt(), h = wh.value(1).toInt();
+        if (wh.size() != 2 || w < 320 || h < 240) {
+            std::fprintf(stderr, "KELVANO_BENCH_SIZE must be WIDTHxHEIGHT, at least 320x240\n");
+            return 2;
+        }
+        window = QSize(w, h);
+    }
+    view.resize(window);
     first_paint watcher;
     watcher.clock = &clock;
     view.viewport()->installEventFilter(&watcher);
