@@ -3,6 +3,7 @@
 
 #include "content/content.h"
 #include "platform/resource_tree.h"
+#include "town/picture_cache.h"
 
 #include <QPainter>
 
@@ -22,10 +23,14 @@ QByteArray read_picture(const QString &path) {
     return ok ? bytes : QByteArray();
 }
 
-QImage decode(const QByteArray &bytes) {
+QImage decode_file(const QByteArray &bytes) {
     if (bytes.isEmpty()) return {};
     QImage image = QImage::fromData(bytes);
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage decode(const QByteArray &bytes) {
+    return picture_cache::decoded(bytes, decode_file, "bus: argb32 premultiplied");
 }
 
 QImage load_picture(const QString &path) {

@@ -5,6 +5,7 @@
 #include "platform/resource_tree.h"
 #include "town/avatar_catalog.h"
 #include "town/frame_threads.h"
+#include "town/picture_cache.h"
 #include "town/town_v2.h"
 
 #include <QBuffer>
@@ -94,13 +95,17 @@ bool opaque(const QImage &image) {
     return true;
 }
 
-QImage decode(const QByteArray &bytes) {
+QImage decode_file(const QByteArray &bytes) {
     if (bytes.isEmpty()) return {};
     QImage image = QImage::fromData(bytes);
     if (image.isNull()) return {};
     // The formats the raster engine copies and blends fastest; an opaque picture stored with an alpha
     // channel is copied, not blended.
     return image.convertToFormat(opaque(image) ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage decode(const QByteArray &bytes) {
+    return picture_cache::decoded(bytes, decode_file, "town: rgb32 where opaque, else argb32 premultiplied");
 }
 
 QByteArray read_bytes(const QString &path) {
