@@ -1,6 +1,7 @@
-// Work that runs on the thread pool where there is one (QFuture and QtConcurrent::run), and between
-// the event loop's turns where there is not (the browser build has one thread): the town asks and
-// later takes the result the same way on both.
+// Work that runs on the thread pool where there is one, and between the event loop's turns where
+// there is not (the browser build has one thread): the town asks and later takes the result the
+// same way on both. A job is either soon (what the next frames will show) or later (what a scene
+// change may want), and later ones wait until no soon one does.
 #pragma once
 
 #include <QObject>
@@ -101,19 +102,105 @@ template <typename F, typename... Args> auto start(F &&f, Args &&...args) {
 } // namespace one_thread_jobs
 
 #if QT_CONFIG(concurrent)
-#include <QFuture>
-#include <QtConcurrent>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
-template <typename T> using background_job = QFuture<T>;
+// Threads: jobs run on a few of the global pool's threads, below the frame's priority, so a frame
+// and its band threads never wait behind a decode for a core. Qt splits a large image conversion or
+// smooth scale of a thread outside that pool into pieces on the pool and waits for them: on the
+// pool's own threads it works in place, and at least one of its threads stays free for the frame's.
+// Whoever needs a result before a thread has taken the job runs it at once.
+namespace pool_jobs {
+
+class job_base {
+  public:
+    virtual ~job_base() = default;
+    // Does the work here unless another thread has begun it.
+    void run_here();
+    // Runs it here, or waits for the thread that has it.
+    void wait();
+    bool done() const { return stage_.load(std::memory_order_acquire) == finished; }
+
+  protected:
+    virtual void work() = 0;
+
+  private:
+    enum : int { queued, running, finished };
+    std::atomic<int> stage_{queued};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+};
+
+// Queues a job; a job nobody holds any longer when its turn comes is dropped.
+void post(const std::shared_ptr<job_base> &job, bool later);
+// Jobs queued and not yet taken, for tests.
+std::size_t waiting();
+// How many jobs run side by side: one core fewer than the process may use, at least one.
+int threads();
+
+template <typename T> class job {
+  public:
+    job() = default;
+    bool isValid() const { return bool(state_); }
+    bool isFinished() const { return state_ && state_->done(); }
+    void waitForFinished() const {
+        if (state_) state_->wait();
+    }
+    T result() const {
+        waitForFinished();
+        return *state_->value;
+    }
+    // Dropped from the queue; a job already done keeps its result, one running finishes unseen.
+    void cancel() {
+        if (state_ && !state_->done()) state_.reset();
+    }
+
+    template <typename F> static job start(F &&work, bool later) {
+        job j;
+        j.state_ = std::make_shared<state>(std::forward<F>(work));
+        post(j.state_, later);
+        return j;
+    }
+
+  private:
+    struct state : job_base {
+        explicit state(std::function<T()> w) : work_(std::move(w)) {}
+        void work() override {
+            value.emplace(work_());
+            work_ = nullptr;
+        }
+        std::function<T()> work_;
+        std::optional<T> value;
+    };
+    std::shared_ptr<state> state_;
+};
+
+template <typename F, typename... Args> auto start(bool later, F &&f, Args &&...args) {
+    using result = std::decay_t<std::invoke_result_t<F, Args...>>;
+    return job<result>::start(
+        [f = std::forward<F>(f), ... args = std::forward<Args>(args)]() mutable { return f(args...); },
+        later);
+}
+
+} // namespace pool_jobs
+
+template <typename T> using background_job = pool_jobs::job<T>;
 
 template <typename F, typename... Args> auto start_background_job(F &&f, Args &&...args) {
-    return QtConcurrent::run(std::forward<F>(f), std::forward<Args>(args)...);
+    return pool_jobs::start(false, std::forward<F>(f), std::forward<Args>(args)...);
+}
+template <typename F, typename... Args> auto start_later_background_job(F &&f, Args &&...args) {
+    return pool_jobs::start(true, std::forward<F>(f), std::forward<Args>(args)...);
 }
 
 #else
 template <typename T> using background_job = one_thread_jobs::job<T>;
 
 template <typename F, typename... Args> auto start_background_job(F &&f, Args &&...args) {
+    return one_thread_jobs::start(std::forward<F>(f), std::forward<Args>(args)...);
+}
+template <typename F, typename... Args> auto start_later_background_job(F &&f, Args &&...args) {
     return one_thread_jobs::start(std::forward<F>(f), std::forward<Args>(args)...);
 }
 #endif

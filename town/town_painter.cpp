@@ -358,7 +358,7 @@ const QImage &town_painter::bus() const {
 
 void town_painter::prefetch_bus() const {
     if (bus_ready_ || bus_pending_.isValid()) return;
-    bus_pending_ = start_background_job(decode, read_bytes(BUS_PATH));
+    bus_pending_ = start_later_background_job(decode, read_bytes(BUS_PATH));
 }
 
 void town_painter::prefetch_people(const town_v2 &town) const {
@@ -377,19 +377,20 @@ bool town_painter::people_ready(const std::vector<int> &avatars) const {
     return ready;
 }
 
-void town_painter::prefetch_environment(const QString &id) const {
+void town_painter::prefetch_environment(const QString &id, bool later) const {
     if (pending_environments_.contains(id)) return;
     for (const auto &entry : decoded_)
         if (entry.first == id) return;
     const QByteArray *bytes = environment_bytes(id);
     if (!bytes) return;
-    pending_environments_.insert(id, start_background_job([bytes = *bytes, size = background_pixels_] {
-                                     prepared_background out{decode(bytes), {}};
-                                     if (size.isValid() && !out.full.isNull() && out.full.size() != size)
-                                         out.scaled = out.full.scaled(size, Qt::IgnoreAspectRatio,
-                                                                      Qt::SmoothTransformation);
-                                     return out;
-                                 }));
+    const auto prepare = [bytes = *bytes, size = background_pixels_] {
+        prepared_background out{decode(bytes), {}};
+        if (size.isValid() && !out.full.isNull() && out.full.size() != size)
+            out.scaled = out.full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return out;
+    };
+    pending_environments_.insert(id,
+                                 later ? start_later_background_job(prepare) : start_background_job(prepare));
 }
 
 bool town_painter::background_ready(int chapter, const QString &interior) const {
@@ -423,8 +424,9 @@ void town_painter::prefetch_chapter(int chapter) const {
         it->cancel();
         it = pending_environments_.erase(it);
     }
+    // The street first: the interiors wait behind it and behind the sheets a crossing asks for.
     for (const QString &id : ids)
-        prefetch_environment(id);
+        prefetch_environment(id, id != ids.first());
 }
 
 void town_painter::clear_caches() {

@@ -113,7 +113,8 @@ class town_painter {
         pending_environments_; // decoding in the background
     mutable int prefetched_chapter_ = 0;
     mutable QStringList wanted_environments_;
-    void prefetch_environment(const QString &id) const;
+    // A later one waits until no picture the next frames show is waiting.
+    void prefetch_environment(const QString &id, bool later = false) const;
     // The first chapter's keepers' sheets: decoded in the background from load(), waited for only when
     // a keeper is drawn from them.
     mutable QImage people_, men_, idle_;
