@@ -515,7 +515,7 @@ void main::tick_frame(double dt) {
     for (bubble *b : {npc_bubble.data(), player_bubble.data()})
         if (b) b->fit_content();
     tick_travel(dt);
-    if (ui) ui->update();
+    if (ui) static_cast<interface_layer *>(ui)->refresh_tails();
 }
 
 QWidget *main::shown_dialog() const {

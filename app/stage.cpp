@@ -14,8 +14,9 @@ stage::stage(QWidget *parent) : QGraphicsView(parent) {
     setFrameShape(QFrame::NoFrame);
     setBackgroundBrush(Qt::black);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    // The whole canvas is repainted every frame anyway; this avoids per-item bookkeeping.
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Only what changed is drawn again: a frame in which a few people walk repaints only round them
+    // (the town asks the view for its changed pixels itself).
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     // The view fills its own background below; the viewport's fill under it would be painted over.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 180);

@@ -119,7 +119,12 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
     // With peers, as a room shows them: spread over the street, and every half second each reports a
     // spot a little further than it walks in that time, so every peer is walking in every frame.
-    const auto town_frames = [&](int count) {
+    // A frame is painted as the game's loop paints it: the tick, then the event loop draws what the
+    // tick changed. Also measured with the whole window drawn again each frame (as after a scene
+    // change), which is what a frame costs at most.
+    paint_count town_paints;
+    view.viewport()->installEventFilter(&town_paints);
+    const auto town_frames = [&](int count, bool whole) {
         QRandomGenerator rng(7);
         QList<peer_record> peers = spread_peers(rng, count, 150, 1300, 470, 280, 40);
         const auto report = [&] {
@@ -133,34 +138,48 @@ int main(int argc, char **argv) {
             }
             root->town->set_online_players(peers);
         };
+        const auto paint = [&] {
+            if (whole) {
+                view.viewport()->repaint();
+                return;
+            }
+            const int before = town_paints.paints;
+            QApplication::processEvents();
+            if (town_paints.paints == before) QApplication::processEvents();
+        };
         report();
         // Let the sheets of those who joined decode, then warm up.
         for (int i = 0; i < 60; ++i) {
             if (i % 30 == 0) report();
             root->art().finish_pictures();
             root->tick(1.0 / 60);
-            view.viewport()->repaint();
+            paint();
             QApplication::processEvents();
         }
         std::vector<double> frame_ms;
+        const int paints_before = town_paints.paints;
         for (int i = 0; i < 240; ++i) {
             QElapsedTimer one;
             one.start();
             if (i % 30 == 0) report();
             root->tick(1.0 / 60);
-            view.viewport()->repaint();
+            paint();
             frame_ms.push_back(one.nsecsElapsed() / 1e6);
         }
+        const int painted = town_paints.paints - paints_before;
         root->town->set_online_players({});
         std::sort(frame_ms.begin(), frame_ms.end());
-        std::printf(
-            "whole frame in the town view at %dx%d, %d peers walking: median %.2f ms, 95th percentile "
-            "%.2f ms%s\n",
-            view.viewport()->width(), view.viewport()->height(), count, frame_ms[frame_ms.size() / 2],
-            frame_ms[frame_ms.size() * 95 / 100], count == 30 ? " (target < 4 ms)" : "");
+        std::printf("whole frame in the town view at %dx%d, %d peers walking%s: median %.2f ms, 95th "
+                    "percentile %.2f ms%s\n",
+                    view.viewport()->width(), view.viewport()->height(), count,
+                    whole ? ", whole window drawn" : "", frame_ms[frame_ms.size() / 2],
+                    frame_ms[frame_ms.size() * 95 / 100], count == 30 && !whole ? " (target < 4 ms)" : "");
+        if (painted < 240) std::printf("  (only %d of the 240 frames painted anything)\n", painted);
     };
-    town_frames(0);
-    town_frames(30);
+    town_frames(0, false);
+    town_frames(30, false);
+    town_frames(0, true);
+    town_frames(30, true);
 
     // The worst frame of each scene change a learner makes, counting the change itself: the call, then
     // the frames that follow until the scene has settled (a ride: all of it). A frame is a turn of the

@@ -628,16 +628,26 @@ void town_painter::blit(QPainter &painter, const QRectF &target, const QImage &i
     const QPointF at = painter.deviceTransform().map(target.topLeft());
     // A picture this far off shows nothing; its pixel place would not even fit an int.
     if (!(std::abs(at.x()) < 1e6 && std::abs(at.y()) < 1e6)) return;
-    plan_.push_back({image, QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()), rows, {}});
+    plan_.push_back({image, QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()), rows, {}, 0});
 }
 
-void town_painter::draw_now_or_later(QPainter &painter, const QRectF &bounds,
+void town_painter::draw_now_or_later(QPainter &painter, const QRectF &bounds, size_t what,
                                      std::function<void(QPainter &)> call) {
     if (planning_)
         plan_.push_back({QImage(),
                          painter.deviceTransform().mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2),
                          {},
-                         std::move(call)});
+                         std::move(call),
+                         what});
+    else
+        call(painter);
+}
+
+void town_painter::overlay(QPainter &painter, const QRectF &bounds, size_t what,
+                           std::function<void(QPainter &)> call) {
+    if (recording_)
+        overlays_.push_back({painter.deviceTransform().mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2),
+                             what, std::move(call)});
     else
         call(painter);
 }
@@ -733,7 +743,7 @@ void blend_row(quint32 *to, const quint32 *from, int n) {
 
 // The picture a painter draws into when its pixels may be written straight: a plain raster image, no
 // clipping but a rectangle, plain drawing. Null otherwise.
-static QImage *direct_target(QPainter &painter, QRect *clip) {
+static QImage *direct_target(QPainter &painter, QRegion *clip) {
     QPaintEngine *engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping() || painter.opacity() < 1 ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver)
@@ -745,9 +755,9 @@ static QImage *direct_target(QPainter &painter, QRect *clip) {
     if (!image->isDetached() ||
         (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
         return nullptr;
+    // A partial repaint's clip is the system clip: only its pixels are written.
     const QRegion system = engine->systemClip();
-    if (system.rectCount() > 1) return nullptr;
-    *clip = system.isEmpty() ? image->rect() : system.boundingRect() & image->rect();
+    *clip = system.isEmpty() ? QRegion(image->rect()) : system & image->rect();
     return image;
 }
 
@@ -757,7 +767,7 @@ void town_painter::draw_plan(QPainter &painter) {
     const QRect near_frame = frame.adjusted(-256, -256, 256, 256);
     // People are blended straight into the painter's picture where it allows; otherwise into a layer
     // that covers what the plan draws (never far outside the frame), then the layer onto the frame.
-    QRect clip;
+    QRegion clip;
     QImage *const target = direct_target(painter, &clip);
     // What is drawn in town units becomes a small picture of its own, in its place in the order: it
     // hides nothing, and what nearer people cover of it is left out as of any picture.
@@ -779,12 +789,12 @@ void town_painter::draw_plan(QPainter &painter) {
     for (const planned &op : plan_)
         if (!op.image.isNull()) area |= QRect(op.at_bounds.topLeft(), op.image.size());
     area &= near_frame;
-    if (target) area &= clip;
+    if (target) area &= clip.boundingRect();
     if (area.isEmpty()) {
         plan_.clear();
         return;
     }
-    const int width = area.width(), height = area.height(), words = (width + 63) / 64;
+    const int width = area.width(), height = area.height();
     if (!target && (layer_.width() < width || layer_.height() < height))
         layer_ = QImage(std::max(width, layer_.width()), std::max(height, layer_.height()),
                         QImage::Format_ARGB32_Premultiplied);
@@ -812,33 +822,48 @@ void town_painter::draw_plan(QPainter &painter) {
     // Strip by strip of rows, each strip of the frame small enough to stay in the cache while it is
     // composed: the pictures that cross it nearest first, each keeping only what nearer opaque pixels
     // leave uncovered, then what is kept blended in drawing order, picture by picture so each one's
-    // rows are read in turn. Strips are independent: bands of them are composed side by side.
+    // rows are read in turn. Strips are independent: bands of them are composed side by side. A
+    // partial repaint composes the strips of each rectangle of its clip, and nothing else.
     constexpr int STRIP = 32;
-    const int strips = (height + STRIP - 1) / STRIP;
+    strips_.clear();
+    parts_.clear();
+    const QRegion parts = target ? clip & area : QRegion(area);
+    for (const QRect &r : parts) {
+        const QRect local = r.translated(-area.topLeft());
+        parts_.push_back(
+            {local.left(), local.right() + 1, local.top(), local.bottom() + 1, int(strips_.size())});
+        for (int top = local.top(); top <= local.bottom(); top += STRIP)
+            strips_.push_back(
+                {local.left(), local.right() + 1, top, std::min(local.bottom() + 1, top + STRIP)});
+    }
+    const int strips = int(strips_.size());
     // The pictures crossing each strip, by strip: counted, then filled in nearest first.
-    const auto strips_of = [&](const op_view &v, int *first, int *last) {
-        if (!v.bits || v.x0 >= width || v.x0 + v.w <= 0 || v.y0 >= height || v.y0 + v.h <= 0) return false;
-        *first = std::max(0, v.y0) / STRIP;
-        *last = (std::min(height, v.y0 + v.h) + STRIP - 1) / STRIP;
+    const auto strips_of = [&](const op_view &v, const part &p, int *first, int *last) {
+        if (!v.bits || v.x0 >= p.right || v.x0 + v.w <= p.left || v.y0 >= p.bottom || v.y0 + v.h <= p.top)
+            return false;
+        *first = p.first_strip + (std::max(p.top, v.y0) - p.top) / STRIP;
+        *last = p.first_strip + (std::min(p.bottom, v.y0 + v.h) - p.top + STRIP - 1) / STRIP;
         return true;
     };
     strip_starts_.assign(size_t(strips) + 1, 0);
-    for (const op_view &v : views_) {
-        int first, last;
-        if (!strips_of(v, &first, &last)) continue;
-        for (int k = first; k < last; ++k)
-            ++strip_starts_[size_t(k) + 1];
-    }
+    for (const op_view &v : views_)
+        for (const part &p : parts_) {
+            int first, last;
+            if (!strips_of(v, p, &first, &last)) continue;
+            for (int k = first; k < last; ++k)
+                ++strip_starts_[size_t(k) + 1];
+        }
     for (size_t k = 1; k < strip_starts_.size(); ++k)
         strip_starts_[k] += strip_starts_[k - 1];
     strip_ops_.resize(size_t(strip_starts_.back()));
     strip_fill_.assign(strip_starts_.begin(), strip_starts_.end() - 1);
-    for (size_t i = views_.size(); i-- > 0;) {
-        int first, last;
-        if (!strips_of(views_[i], &first, &last)) continue;
-        for (int k = first; k < last; ++k)
-            strip_ops_[size_t(strip_fill_[size_t(k)]++)] = int(i);
-    }
+    for (size_t i = views_.size(); i-- > 0;)
+        for (const part &p : parts_) {
+            int first, last;
+            if (!strips_of(views_[i], p, &first, &last)) continue;
+            for (int k = first; k < last; ++k)
+                strip_ops_[size_t(strip_fill_[size_t(k)]++)] = int(i);
+        }
     // Crowds stand low in the frame: the strips are taken from the bottom up, each by whichever band
     // is free, so the bands finish together.
     const int band_count = std::clamp(strips / 2, 1, frame_threads::bands());
@@ -848,7 +873,9 @@ void town_painter::draw_plan(QPainter &painter) {
         band &work = bands_[size_t(b)];
         for (int taken; (taken = next_strip.fetch_add(1, std::memory_order_relaxed)) < strips;) {
             const int k = strips - 1 - taken;
-            const int top = k * STRIP, bottom = std::min(height, top + STRIP);
+            const strip_rect &st = strips_[size_t(k)];
+            const int top = st.top, bottom = st.bottom, x0 = st.left, x1 = st.right;
+            const int words = (x1 - x0 + 63) / 64;
             work.bits.assign(size_t(words) * size_t(bottom - top), 0);
             work.segments.clear();
             work.runs.clear();
@@ -865,15 +892,16 @@ void town_painter::draw_plan(QPainter &painter) {
                 for (int y = std::max(top, v.y0); y < std::min(bottom, v.y0 + v.h); ++y) {
                     const int in_image = y - v.y0;
                     const row_span *span = v.spans ? v.spans + in_image : nullptr;
-                    const int l = std::max(0, v.x0 + (span ? span->left : 0));
-                    const int r = std::min(width, v.x0 + (span ? span->right : v.w));
+                    // Bits count from the strip's left edge.
+                    const int l = std::max(x0, v.x0 + (span ? span->left : 0)) - x0;
+                    const int r = std::min(x1, v.x0 + (span ? span->right : v.w)) - x0;
                     if (l >= r) continue;
                     quint64 *const line = work.bits.data() + size_t(y - top) * size_t(words);
                     const int left = first_clear(line, l, r);
-                    if (left < r) work.segments.push_back({y, left, last_clear_end(line, left, r)});
+                    if (left < r) work.segments.push_back({y, left + x0, last_clear_end(line, left, r) + x0});
                     if (!span) continue;
-                    const int sa = std::max(0, v.x0 + span->solid_left);
-                    const int sb = std::min(width, v.x0 + span->solid_right);
+                    const int sa = std::max(x0, v.x0 + span->solid_left) - x0;
+                    const int sb = std::min(x1, v.x0 + span->solid_right) - x0;
                     if (sa < sb) set_bits(line, sa, sb);
                 }
                 if (work.segments.size() > begin) work.runs.push_back({i, begin, work.segments.size()});
@@ -1071,12 +1099,13 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
             draw_figure(painter, p, figure_key{nullptr, {}, false, {}, high, scale});
             if (selected)
                 draw_now_or_later(painter, QRectF(p - QPointF(22, 22), QSizeF(44, 44)),
-                                  [p](QPainter &to) { draw_ring(to, p); });
+                                  qHashMulti(1, p.x(), p.y()), [p](QPainter &to) { draw_ring(to, p); });
             if (s.sheet)
                 draw_figure(painter, p, figure_key{s.sheet, s.region, s.mirrored, pixels, 0, scale});
             else
                 draw_now_or_later(
                     painter, QRectF(p.x() - height / 2, p.y() - height - 2, height, height + 4),
+                    qHashMulti(2, p.x(), p.y(), identity, d, height),
                     [this, p, identity, d, height](QPainter &to) { stand_in(to, p, identity, d, height); });
         }
     } else {
@@ -1102,14 +1131,15 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
     }
 
     if (selected) {
-        draw_now_or_later(painter, QRectF(p.x() - 6, p.y() - height - 15, 12, 12), [p, height](QPainter &to) {
-            const QPointF corners[3] = {{p.x() - 4, p.y() - height - 13},
-                                        {p.x() + 4, p.y() - height - 13},
-                                        {p.x(), p.y() - height - 6}};
-            to.setPen(Qt::NoPen);
-            to.setBrush(RING);
-            to.drawPolygon(corners, 3);
-        });
+        draw_now_or_later(painter, QRectF(p.x() - 6, p.y() - height - 15, 12, 12),
+                          qHashMulti(3, p.x(), p.y(), height), [p, height](QPainter &to) {
+                              const QPointF corners[3] = {{p.x() - 4, p.y() - height - 13},
+                                                          {p.x() + 4, p.y() - height - 13},
+                                                          {p.x(), p.y() - height - 6}};
+                              to.setPen(Qt::NoPen);
+                              to.setBrush(RING);
+                              to.drawPolygon(corners, 3);
+                          });
     }
 }
 
@@ -1201,9 +1231,6 @@ void town_painter::paint_background(QPainter &painter, const town_v2 &town) {
 }
 
 void town_painter::paint(QPainter &painter, const town_v2 &town) {
-    making_ns_ = 0;
-    stand_ins_ = 0;
-    in_frame_ = true;
     // The first frame after start-up draws only what it shows; the chapter's other pictures follow.
     if (painted_) {
         prefetch_chapter(content::chapter());
@@ -1217,42 +1244,177 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     // is written straight the street is planned with them, copied only where nobody stands, at any
     // number of people; through a layer of its own only a crowd is worth it.
     const bool street = town.interior.isEmpty();
-    QRect clip;
+    QRegion clip;
     const bool direct = direct_target(painter, &clip) != nullptr;
-    planning_ = street && hide_covered && pixel_scale(painter) > 0 &&
-                (direct || town.online_players().size() >= PLANNED_CROWD);
-    const QImage *picture =
-        planning_ && direct ? environment(content::background_for(content::chapter())) : nullptr;
-    if (picture) {
-        const QTransform &device = painter.deviceTransform();
-        const QImage &scaled =
-            scaled_background(device, content::background_for(content::chapter()), *picture);
-        if (!background_rows_ || background_rows_->size() != size_t(scaled.height()) ||
-            background_rows_width_ != scaled.width()) {
-            const auto w = qint16(std::min(scaled.width(), int(SHRT_MAX)));
-            background_rows_ =
-                std::make_shared<const std::vector<row_span>>(size_t(scaled.height()), row_span{0, w, 0, w});
-            background_rows_width_ = scaled.width();
+    const QTransform device = painter.deviceTransform();
+    const bool planned_street = street && hide_covered && pixel_scale(painter) > 0 && direct &&
+                                environment(content::background_for(content::chapter()));
+    if (planned_street) {
+        const bool ready = prepared_ && prepared_->town == &town && prepared_->device == device;
+        street_frame frame = ready ? std::move(*prepared_) : plan_street(painter, town);
+        prepared_.reset();
+        plan_ = std::move(frame.plan);
+        draw_plan(painter);
+        for (const overlay_call &o : frame.overlays)
+            o.call(painter);
+        // What the clip left out still shows the frames before: the next frame draws it.
+        const QRect all = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+        if (!(QRegion(all) - clip).isEmpty()) {
+            if (shown_valid_ && shown_device_ == device)
+                stale_ |= changed_between(shown_, frame.contents, all);
+            else
+                stale_ = QRegion(all);
+            stale_ -= clip;
+        } else {
+            stale_ = QRegion();
         }
-        const QPointF at = device.map(QPointF(0, 0));
-        plan_.push_back({scaled,
-                         QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()),
-                         scaled.width() <= SHRT_MAX ? background_rows_ : row_spans(),
-                         {}});
+        shown_ = std::move(frame.contents);
+        shown_device_ = device;
+        shown_valid_ = true;
     } else {
+        making_ns_ = 0;
+        stand_ins_ = 0;
+        in_frame_ = true;
+        planning_ = street && hide_covered && pixel_scale(painter) > 0 &&
+                    town.online_players().size() >= PLANNED_CROWD;
         paint_background(painter, town);
+        if (!street)
+            draw_interior(painter, town);
+        else
+            draw_street(painter, town);
+        planning_ = false;
+        in_frame_ = false;
+        // Whatever this drew into, the next prepared frame is compared with nothing.
+        prepared_.reset();
+        shown_valid_ = false;
     }
-    if (!street)
-        draw_interior(painter, town);
-    else
-        draw_street(painter, town);
-    planning_ = false;
     painter.restore();
-    in_frame_ = false;
     // Bounded by what is on screen: room for a few frames' worth, as walkers step through their poses.
     figures_.set_budget(std::clamp(4 * figures_.frame_bytes(), FIGURE_BYTES, MOST_FIGURE_BYTES));
     figures_.end_frame();
     tags_.end_frame();
+}
+
+town_painter::street_frame town_painter::plan_street(QPainter &painter, const town_v2 &town) {
+    making_ns_ = 0;
+    stand_ins_ = 0;
+    in_frame_ = true;
+    street_frame out;
+    out.device = painter.deviceTransform();
+    out.town = &town;
+    // The street picture first, planned with the people so that it is copied only where nobody stands.
+    const QImage &scaled = scaled_background(out.device, content::background_for(content::chapter()),
+                                             *environment(content::background_for(content::chapter())));
+    if (!background_rows_ || background_rows_->size() != size_t(scaled.height()) ||
+        background_rows_width_ != scaled.width()) {
+        const auto w = qint16(std::min(scaled.width(), int(SHRT_MAX)));
+        background_rows_ =
+            std::make_shared<const std::vector<row_span>>(size_t(scaled.height()), row_span{0, w, 0, w});
+        background_rows_width_ = scaled.width();
+    }
+    const QPointF at = out.device.map(QPointF(0, 0));
+    plan_.clear();
+    overlays_.clear();
+    plan_.push_back({scaled,
+                     QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()),
+                     scaled.width() <= SHRT_MAX ? background_rows_ : row_spans(),
+                     {},
+                     0});
+    planning_ = true;
+    recording_ = true;
+    draw_street(painter, town);
+    planning_ = false;
+    recording_ = false;
+    in_frame_ = false;
+    out.plan = std::move(plan_);
+    out.overlays = std::move(overlays_);
+    plan_.clear();
+    overlays_.clear();
+    out.contents.reserve(out.plan.size() + out.overlays.size());
+    for (const planned &op : out.plan)
+        out.contents.push_back(op.image.isNull() ? drawn{op.at_bounds, op.what}
+                                                 : drawn{QRect(op.at_bounds.topLeft(), op.image.size()),
+                                                         size_t(op.image.cacheKey())});
+    for (const overlay_call &o : out.overlays)
+        out.contents.push_back({o.bounds, o.what});
+    return out;
+}
+
+QRegion town_painter::prepare(const town_v2 &town, const QTransform &device) {
+    prepared_.reset();
+    const QRect all = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+    const bool plain_scale = device.type() <= QTransform::TxScale && device.m11() > 0 &&
+                             std::abs(device.m11() - device.m22()) <= 1e-9;
+    if (!town.interior.isEmpty() || !hide_covered || !plain_scale ||
+        !environment(content::background_for(content::chapter())))
+        return all;
+    static QImage nowhere(1, 1, QImage::Format_RGB32);
+    QPainter planner(&nowhere);
+    planner.setTransform(device);
+    prepared_ = plan_street(planner, town);
+    if (!shown_valid_ || shown_device_ != device) return all;
+    return changed_between(shown_, prepared_->contents, all) | stale_;
+}
+
+size_t qHash(const town_painter::drawn &d, size_t seed) {
+    return qHashMulti(seed, d.rect.x(), d.rect.y(), d.rect.width(), d.rect.height(), d.what);
+}
+
+QRegion town_painter::changed_between(const std::vector<drawn> &a, const std::vector<drawn> &b,
+                                      const QRect &all) {
+    // What both frames draw alike, in the same order, leaves its pixels as they are; everything
+    // else is drawn again where it was and where it is.
+    QHash<drawn, int> in_a, in_b;
+    for (const drawn &d : a)
+        ++in_a[d];
+    for (const drawn &d : b)
+        ++in_b[d];
+    std::vector<drawn> kept_a, kept_b;
+    std::vector<QRect> changed;
+    const auto sort_out = [&](const std::vector<drawn> &list, QHash<drawn, int> &other,
+                              std::vector<drawn> &kept) {
+        for (const drawn &d : list) {
+            auto it = other.find(d);
+            if (it != other.end() && *it > 0) {
+                --*it;
+                kept.push_back(d);
+            } else {
+                changed.push_back(d.rect);
+            }
+        }
+    };
+    sort_out(b, in_a, kept_b);
+    sort_out(a, in_b, kept_a);
+    // Pictures that swapped places in the order change the pixels they share; rare enough to draw all.
+    // So many changes cost more to track than to draw.
+    if (kept_a != kept_b || changed.size() > 256) return all;
+    return merged_region(std::move(changed), all);
+}
+
+QRegion town_painter::merged_region(std::vector<QRect> rects, const QRect &within) {
+    // Rectangles that overlap or nearly touch are drawn as the one round them: a region of many
+    // small overlapping ones costs more to build and to clip to than the few pixels it saves.
+    for (QRect &r : rects)
+        r &= within;
+    std::erase_if(rects, [](const QRect &r) { return r.isEmpty(); });
+    const auto area = [](const QRect &r) { return qint64(r.width()) * r.height(); };
+    for (bool merging = true; merging;) {
+        merging = false;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const QRect both = rects[i] | rects[j];
+                if (4 * area(both) > 5 * (area(rects[i]) + area(rects[j])) + 128 * 128) continue;
+                rects[i] = both;
+                rects[j] = rects.back();
+                rects.pop_back();
+                merging = true;
+                j = i;
+            }
+    }
+    QRegion out;
+    for (const QRect &r : rects)
+        out += r;
+    return out;
 }
 
 void town_painter::draw_interior(QPainter &painter, const town_v2 &town) {
@@ -1436,34 +1598,50 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
         draw_entry(painter, e);
     if (planning_) {
         planning_ = false;
-        draw_plan(painter);
+        // A frame being prepared is composed when it is painted.
+        if (!recording_) draw_plan(painter);
     }
 
+    // Over everyone: what each draws is told by a hash of what it depends on, so that a prepared
+    // frame knows what changed.
+    const auto label = [&](const QString &text, QPointF p) {
+        overlay(painter, tag_box(text, p), qHashMulti(4, text, p.x(), p.y()),
+                [this, text, p](QPainter &to) { tag(to, text, p); });
+    };
     const bool english = town.language != QLatin1String("tr");
     if (town.has_gate() && town.conversation_venue.isEmpty()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(GATE_RING, 3));
         const double r = 23 + 2 * std::sin(3 * town.clock);
-        painter.drawEllipse(town.gate_point(), r, r);
+        const QPointF at = town.gate_point();
+        overlay(painter, QRectF(at - QPointF(r + 3, r + 3), QSizeF(2 * r + 6, 2 * r + 6)),
+                qHashMulti(5, at.x(), at.y(), r), [at, r](QPainter &to) {
+                    to.setBrush(Qt::NoBrush);
+                    to.setPen(QPen(GATE_RING, 3));
+                    to.drawEllipse(at, r, r);
+                });
         const QString text = chapter == 4 ? QStringLiteral("← Çamlık")
                              : english    ? QStringLiteral("Garden gate →")
                                           : QStringLiteral("Bahçe kapısı →");
-        tag(painter, text, town.gate_point() + QPointF(0, 42));
+        label(text, at + QPointF(0, 42));
     }
 
     if (!town.route.isEmpty()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(TARGET_RING, 2));
         const double r = 12 + 2 * std::sin(5 * town.clock);
-        painter.drawEllipse(town.route.last(), r, r);
+        const QPointF at = town.route.last();
+        overlay(painter, QRectF(at - QPointF(r + 2, r + 2), QSizeF(2 * r + 4, 2 * r + 4)),
+                qHashMulti(6, at.x(), at.y(), r), [at, r](QPainter &to) {
+                    to.setBrush(Qt::NoBrush);
+                    to.setPen(QPen(TARGET_RING, 2));
+                    to.drawEllipse(at, r, r);
+                });
     }
 
     if (riding) {
         if (!bus().isNull()) {
-            const double x = 1740 - 2340 * town.trip_time / town_v2::RIDE_LENGTH;
-            painter.drawImage(QRectF(x, 650, 500, 245), bus());
+            const QRectF at(1740 - 2340 * town.trip_time / town_v2::RIDE_LENGTH, 650, 500, 245);
+            overlay(painter, at, qHashMulti(7, at.x()),
+                    [this, at](QPainter &to) { to.drawImage(at, bus()); });
         }
-        tag(painter, QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
+        label(QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
     } else if (town.conversation_venue.isEmpty()) {
         for (const auto &v : town.venues()) {
             if (v.id != town.hover_venue && QLineF(v.door, town.player).length() >= town_v2::LABEL_REACH)
@@ -1471,7 +1649,7 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
             const bool done = town.completed && town.completed->contains(v.id);
             const QString text = (done ? QStringLiteral("✓ ") : QString()) + v.name + QStringLiteral(" · ") +
                                  (english ? QStringLiteral("Talk") : QStringLiteral("Konuş"));
-            tag(painter, text, v.door + QPointF(0, 42));
+            label(text, v.door + QPointF(0, 42));
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 #include <QVarLengthArray>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,11 @@ class town_painter {
 
     // The whole town, as one frame.
     void paint(QPainter &painter, const town_v2 &town);
+    // Makes the street's next frame ready for a painter that maps town units by `device` and returns
+    // the device pixels in which it will differ from what the last frame left on screen: a frame that
+    // only some people moved in need not be drawn whole. The next paint() with that transform draws
+    // this frame; any other scene, size or painter finds everything changed.
+    QRegion prepare(const town_v2 &town, const QTransform &device);
     // Only the picture behind everything (or the flat ground when there is none).
     void paint_background(QPainter &painter, const town_v2 &town);
 
@@ -215,15 +222,66 @@ class town_painter {
         QRect at_bounds;                      // device pixels: the image's top left, or all a call may touch
         row_spans rows;                       // null: every row spans the picture, none is opaque
         std::function<void(QPainter &)> call; // drawn in town units into a picture of its own; hides nothing
+        size_t what = 0;                      // a call's drawing, as a hash of what it depends on
     };
     std::vector<planned> plan_;
     bool planning_ = false;
+    // Drawn straight into the frame over the planned pictures, in order.
+    struct overlay_call {
+        QRect bounds; // device pixels it may touch
+        size_t what;
+        std::function<void(QPainter &)> call;
+    };
+    std::vector<overlay_call> overlays_;
+    bool recording_ = false; // overlays are kept in overlays_ for later, not drawn now
+    // Runs a drawing over the street's planned pictures now, or keeps it for the frame being prepared.
+    void overlay(QPainter &painter, const QRectF &bounds, size_t what, std::function<void(QPainter &)> call);
+    // One thing a frame draws: where, and a key of its pixels (a picture's cache key or a call's hash).
+    struct drawn {
+        QRect rect;
+        size_t what;
+        bool operator==(const drawn &) const = default;
+    };
+    // A street frame planned for a device transform: its pictures and overlays, and what they draw.
+    struct street_frame {
+        QTransform device;
+        const town_v2 *town = nullptr;
+        std::vector<planned> plan;
+        std::vector<overlay_call> overlays;
+        std::vector<drawn> contents;
+    };
+    std::optional<street_frame> prepared_;
+    // What the screen shows of the street: the last frame painted where `stale_` does not reach.
+    std::vector<drawn> shown_;
+    QTransform shown_device_;
+    bool shown_valid_ = false;
+    QRegion stale_;
+    street_frame plan_street(QPainter &painter, const town_v2 &town);
+    static QRegion changed_between(const std::vector<drawn> &a, const std::vector<drawn> &b,
+                                   const QRect &all);
+    friend size_t qHash(const drawn &d, size_t seed);
+
+  public:
+    // The region of these rectangles within `within`, those that overlap or nearly touch taken as one.
+    static QRegion merged_region(std::vector<QRect> rects, const QRect &within);
+
+  private:
     struct segment {
         int row, left, right; // layer pixels
     };
-    // The pictures crossing each strip of rows, nearest first: strip k's are strip_ops_ from
-    // strip_starts_[k] to strip_starts_[k + 1].
+    // The strips of rows a frame composes, and the pictures crossing each, nearest first: strip k's
+    // are strip_ops_ from strip_starts_[k] to strip_starts_[k + 1].
     std::vector<int> strip_starts_, strip_fill_, strip_ops_;
+    struct strip_rect {
+        int left, right, top, bottom; // layer pixels, right and bottom exclusive
+    };
+    std::vector<strip_rect> strips_;
+    // The rectangles composed (a partial repaint's clip has several) and the first strip of each.
+    struct part {
+        int left, right, top, bottom;
+        int first_strip;
+    };
+    std::vector<part> parts_;
     // One thread's work on the strip it composes.
     struct band {
         std::vector<quint64> bits; // the strip's pixels already hidden, a bit each, row by row
@@ -253,7 +311,8 @@ class town_painter {
     // Draws a picture made at device resolution into a town rectangle, or plans it.
     void blit(QPainter &painter, const QRectF &target, const QImage &image, const row_spans &rows);
     // Runs a drawing in town units now, or plans it in its place; it stays within bounds.
-    void draw_now_or_later(QPainter &painter, const QRectF &bounds, std::function<void(QPainter &)> call);
+    void draw_now_or_later(QPainter &painter, const QRectF &bounds, size_t what,
+                           std::function<void(QPainter &)> call);
     void draw_plan(QPainter &painter);
 
     // Backgrounds scaled to the frame's pixels ("id@WxH"), most recently drawn first: leaving a venue

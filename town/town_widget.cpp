@@ -7,6 +7,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,7 +41,7 @@ town_widget::town_widget(town_v2 &town, town_painter &painter, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(town_map::SIZE.toSize());
-    connect(&town_, &town_v2::changed, this, qOverload<>(&QWidget::update));
+    connect(&town_, &town_v2::changed, this, &town_widget::town_changed);
     connect(&town_, &town_v2::changed, this, &town_widget::announce_front);
     static const bool installed = [] {
         QAccessible::installFactory(town_factory);
@@ -78,8 +81,40 @@ QPointF town_widget::to_town(QPointF p) const {
 
 void town_widget::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    widget_device_ = painter.deviceTransform();
     painter.scale(width() / town_map::SIZE.width(), height() / town_map::SIZE.height());
+    town_device_ = painter.deviceTransform();
+    painted_ = true;
     painter_.paint(painter, town_);
+}
+
+void town_widget::town_changed() {
+    if (!painted_ || !isVisible() || !widget_device_.isInvertible()) {
+        update();
+        return;
+    }
+    const QRegion device = painter_.prepare(town_, town_device_);
+    if (device.isEmpty()) return;
+    const QTransform to_widget = widget_device_.inverted();
+    std::vector<QRect> dirty;
+    dirty.reserve(size_t(device.rectCount()));
+    for (const QRect &r : device)
+        dirty.push_back(to_widget.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1) & rect());
+    // Shown through a graphics view, the change goes to the view as it is: the scene would merge all
+    // of an item's updates into one rectangle round them, most of the street when people are apart.
+    QGraphicsProxyWidget *proxy = window()->graphicsProxyWidget();
+    if (!proxy || !proxy->scene()) {
+        for (const QRect &r : dirty)
+            update(r);
+        return;
+    }
+    const QPoint in_root = mapTo(window(), QPoint(0, 0));
+    for (QGraphicsView *view : proxy->scene()->views()) {
+        const QTransform to_view = QTransform::fromTranslate(in_root.x(), in_root.y()) *
+                                   proxy->sceneTransform() * view->viewportTransform();
+        for (const QRect &r : dirty)
+            view->viewport()->update(to_view.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
 }
 
 void town_widget::mousePressEvent(QMouseEvent *event) {

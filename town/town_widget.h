@@ -1,6 +1,7 @@
 // The widget the town lives in on the stage: paints the town and hands it the input that reaches it.
 #pragma once
 
+#include <QTransform>
 #include <QWidget>
 
 class town_v2;
@@ -30,7 +31,12 @@ class town_widget : public QWidget {
 
   private:
     void announce_front();
+    // Asks for a repaint of only the pixels the town's next frame changes.
+    void town_changed();
 
+    bool painted_ = false;
+    QTransform widget_device_; // widget to device pixels, as the last paint mapped them
+    QTransform town_device_;   // town units to device pixels
     town_v2 &town_;
     town_painter &painter_;
     QString front_;

@@ -2,6 +2,9 @@
 // beneath; bubble tails are painted here because they reach outside their bubbles.
 #pragma once
 
+#include <QColor>
+#include <QList>
+#include <QPolygonF>
 #include <QWidget>
 
 class interface_layer : public QWidget {
@@ -11,7 +14,19 @@ class interface_layer : public QWidget {
 
     // Removes and discards every widget of the layer.
     void clear();
+    // Repaints the bubble tails where they moved, changed or went: once a frame, after the bubbles
+    // have taken their places.
+    void refresh_tails();
 
   protected:
     void paintEvent(QPaintEvent *event) override;
+
+  private:
+    struct tail_shape {
+        QPolygonF shape;
+        QColor fill, edge;
+        bool operator==(const tail_shape &) const = default;
+    };
+    QList<tail_shape> tails() const;
+    QList<tail_shape> painted_tails_;
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 const QColor BG_LEFT(20, 120, 20), BG_RIGHT(20, 20, 120);
@@ -347,6 +350,91 @@ class test_town_painter : public QObject {
         // The crowd is there at all: figures cover the ground between them.
         QVERIFY(!close_to(planned.pixelColor(int(790 * 1.2), int(600 * 1.2)), BG_LEFT, 4) ||
                 !close_to(planned.pixelColor(int(700 * 1.2), int(620 * 1.2)), BG_LEFT, 4));
+    }
+
+    // A frame drawn only where prepare() says it changed shows what drawing it whole shows, pixel for
+    // pixel: as people walk, cross in depth, join and leave, a route's ring pulses, and a label shows.
+    void a_partial_repaint_matches_a_whole_one() {
+        picture_tree tree(true);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        town.player = {780, 640};
+        const QTransform device = QTransform::fromScale(1.2, 1.2);
+        const auto paint_into = [&](QImage &image, const QRegion &clip) {
+            // A window's repaint: the engine's system clip is all the painter may touch.
+            image.paintEngine()->setSystemClip(clip);
+            QPainter p(&image);
+            p.setTransform(device);
+            painter.paint(p, town);
+            p.end();
+            image.paintEngine()->setSystemClip(QRegion());
+        };
+        const auto whole = [&] {
+            QImage image(1920, 1080, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            paint_into(image, QRegion());
+            return image;
+        };
+        const auto peer = [](int uid, double x, double y, int avatar) {
+            return peer_record{uid, x, y, false, 0, 0, avatar, QStringLiteral("p%1").arg(uid)};
+        };
+        QList<peer_record> peers{peer(1, 400, 600, 0), peer(2, 900, 650, 1), peer(3, 1200, 560, 4),
+                                 peer(4, 700, 700, 20)};
+        town.set_online_players(peers);
+        town.tick(0);
+        whole();
+        painter.finish_pictures();
+        QImage screen = whole();
+        struct step {
+            const char *what;
+            std::function<void()> change;
+            double seconds = 1.5; // long enough for peers to arrive where they were reported
+        };
+        const std::vector<step> steps = {
+            {"nothing", [] {}},
+            {"walk", [&] { peers[0].x += 60, peers[1].y += 40; }},
+            {"cross in depth", [&] { peers[3] = peer(4, 905, 655, 20); }},
+            {"leave", [&] { peers.removeAt(2); }},
+            {"join", [&] { peers.append(peer(5, 500, 520, 31)); }},
+            {"route", [&] { town.route = {QPointF(1000, 700)}; }},
+            {"label", [&] { town.player = town.venues().first().door + QPointF(0, 30); }},
+            {"walk again", [&] { peers[1].x -= 200; }},
+            // Side by side at one depth, drawn in the order of the list: swapped, nobody moves but the
+            // one drawn over the other changes.
+            {"stand together", [&] { peers[0].x = peers[1].x + 12, peers[0].y = peers[1].y; }},
+            {"swap in the list", [&] { peers.swapItemsAt(0, 1); }, 0},
+        };
+        for (const step &s : steps) {
+            s.change();
+            town.set_online_players(peers);
+            for (int i = 0; i < 30; ++i)
+                town.tick(s.seconds / 30);
+            // A joining peer's sheet is asked for by the first frame that would show it.
+            painter.prepare(town, device);
+            painter.finish_pictures();
+            const QRegion dirty = painter.prepare(town, device);
+            if (QLatin1String(s.what) == QLatin1String("nothing")) {
+                // Walkers and rings move on their own: only round them is anything drawn.
+                qint64 area = 0;
+                for (const QRect &r : dirty)
+                    area += qint64(r.width()) * r.height();
+                QVERIFY2(area < 1920 * 1080 / 4, qPrintable(QString::number(area)));
+            }
+            paint_into(screen, dirty);
+            const QImage expected = whole();
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    differing += screen.pixel(x, y) != expected.pixel(x, y);
+            QVERIFY2(differing == 0,
+                     qPrintable(QStringLiteral("%1: %2 pixels differ").arg(s.what).arg(differing)));
+            screen = expected;
+        }
+        // A frame that cannot be compared with the screen is all to be drawn.
+        const QRegion other = painter.prepare(town, QTransform::fromScale(1.0, 1.0));
+        QCOMPARE(other, QRegion(QRect(0, 0, 1600, 900)));
     }
 
     void mirrored_poses() {
