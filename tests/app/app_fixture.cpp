@@ -34,6 +34,8 @@ game::game(options opts) {
                 box.put(QStringLiteral("modules/en-tr/speech/%1.mp3").arg(QLatin1String(name)), tone);
         }
     }
+    for (const auto &[path, bytes] : opts.files)
+        box.put(path, bytes);
     const QString folder =
         opts.qa_run ? save_dir.path() : save_dir.filePath(QStringLiteral("Kayitlar-en-tr"));
     if (!opts.saved_profile.isEmpty())

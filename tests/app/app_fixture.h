@@ -26,6 +26,8 @@ struct options {
     // Started as a QA run with "--qa-dir=" (offline unless a test service is named); otherwise
     // as the Android build, whose save folder lies in the per-user folder.
     bool qa_run = true;
+    // More files in the resource tree (pictures, say), by path.
+    QList<std::pair<QString, QByteArray>> files;
 };
 
 class game {

@@ -12,6 +12,7 @@
 #include "ui/wrap_button.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 
@@ -398,6 +400,61 @@ class test_frame : public QObject {
             const QPoint centre = g.view->viewport()->rect().center();
             QVERIFY(qAbs(middle.x() - centre.x()) <= 2 && qAbs(middle.y() - centre.y()) <= 2);
         }
+    }
+
+    // The game's loop draws only what a frame changes; the window must still show what drawing it
+    // whole shows, with people walking, joining and leaving and the pointer on a door.
+    void the_window_shows_what_a_whole_repaint_shows() {
+        app_test::options opts;
+        QImage street(160, 90, QImage::Format_RGB32);
+        for (int y = 0; y < street.height(); ++y)
+            for (int x = 0; x < street.width(); ++x)
+                street.setPixel(x, y, qRgb(40 + x, 90 + y, 60 + (x ^ y) % 64));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        street.save(&buffer, "PNG");
+        opts.files = {{QStringLiteral("assets/environments/street.png"), png},
+                      {QStringLiteral("assets/environments/oakwood.png"), png}};
+        game g(opts);
+        g.enter_town();
+        g.view->resize(1920, 1080);
+        QApplication::processEvents();
+        // Paints smaller than the window show that it is not drawn whole each frame.
+        struct paints : QObject {
+            int partial = 0;
+            bool eventFilter(QObject *watched, QEvent *e) override {
+                if (e->type() == QEvent::Paint && static_cast<QPaintEvent *>(e)->region() !=
+                                                      QRegion(static_cast<QWidget *>(watched)->rect()))
+                    ++partial;
+                return false;
+            }
+        } counted;
+        g.view->viewport()->installEventFilter(&counted);
+        const auto shown = [&] { return g.view->screen()->grabWindow(g.view->winId()).toImage(); };
+        QList<peer_record> peers;
+        for (int i = 0; i < 8; ++i)
+            peers << peer_record{
+                i + 1, 300.0 + 120 * i, 520.0 + 25 * i, false, 0, 0, i, QStringLiteral("p%1").arg(i)};
+        for (int round = 0; round < 4; ++round) {
+            for (peer_record &p : peers)
+                p.x += round % 2 ? -90 : 70, p.y += round % 2 ? 30 : -20;
+            if (round == 2) peers.removeAt(3);
+            if (round == 3) g.view->viewport()->update(QRect(900, 500, 40, 40)); // an unrelated repaint
+            g.root->town->set_online_players(peers);
+            QTest::mouseMove(g.view->viewport(), g.view->mapFromScene(g.root->town->venues().first().door));
+            g.frames(20);
+        }
+        const QImage before = shown();
+        g.view->viewport()->repaint();
+        const QImage after = shown();
+        QVERIFY(counted.partial > 0);
+        QCOMPARE(before.size(), QSize(1920, 1080));
+        int differing = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                differing += before.pixel(x, y) != after.pixel(x, y);
+        QCOMPARE(differing, 0);
     }
 
     void f11_switches_full_screen() {
