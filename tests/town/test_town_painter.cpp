@@ -109,6 +109,18 @@ int sprite_top(const QImage &image, int x, int from_y, int to_y) {
     return -1;
 }
 
+// A loaded painter and a started town with the player in the street's middle.
+struct street_scene {
+    picture_tree tree{true};
+    town_painter painter;
+    town_v2 town;
+    street_scene() {
+        painter.load();
+        town.start();
+        town.player = {780, 640};
+    }
+};
+
 } // namespace
 
 class test_town_painter : public QObject {
@@ -295,12 +307,9 @@ class test_town_painter : public QObject {
     // A crowd is drawn leaving out what nearer people hide; what shows is what drawing every figure
     // whole shows (but for rounding), stand-ins for missing sheets, the player's ring and tags included.
     void a_crowd_looks_the_same_with_hidden_parts_left_out() {
-        picture_tree tree(true);
-        town_painter painter;
-        painter.load();
-        town_v2 town;
-        town.start();
-        town.player = {780, 640};
+        street_scene scene;
+        town_painter &painter = scene.painter;
+        town_v2 &town = scene.town;
         QList<peer_record> crowd;
         for (int i = 0; i < 150; ++i)
             crowd << peer_record{i + 1,
@@ -355,12 +364,9 @@ class test_town_painter : public QObject {
     // A frame drawn only where prepare() says it changed shows what drawing it whole shows, pixel for
     // pixel: as people walk, cross in depth, join and leave, a route's ring pulses, and a label shows.
     void a_partial_repaint_matches_a_whole_one() {
-        picture_tree tree(true);
-        town_painter painter;
-        painter.load();
-        town_v2 town;
-        town.start();
-        town.player = {780, 640};
+        street_scene scene;
+        town_painter &painter = scene.painter;
+        town_v2 &town = scene.town;
         const QTransform device = QTransform::fromScale(1.2, 1.2);
         const auto paint_into = [&](QImage &image, const QRegion &clip) {
             // A window's repaint: the engine's system clip is all the painter may touch.
