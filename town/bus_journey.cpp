@@ -44,6 +44,39 @@ QString scenery_path(int destination) {
 
 const QString CABIN_PATH = QStringLiteral("assets/environments/bus-interior.png");
 
+const QColor CABIN_FILL(0x10, 0x24, 0x2b);
+const QColor BAND = QColor::fromRgbF(0.02f, 0.06f, 0.08f, 0.92f);
+const QRectF BAND_RECT(0, 0, 1600, 100);
+
+// What stands still behind the window, in one opaque picture of the device's pixels that a frame
+// copies: the dark fill, the cabin over it and the band at the top (the window lies below the band).
+// Blending the cabin over the fill every frame took 9 to 17 ms at 1920x1080 on two cores.
+QImage backdrop(const QImage &cabin, QSize size) {
+    QImage out(size, QImage::Format_RGB32);
+    QPainter p(&out);
+    p.scale(size.width() / 1600.0, size.height() / 900.0);
+    p.fillRect(QRectF(0, 0, 1600, 900), CABIN_FILL);
+    if (!cabin.isNull()) {
+        p.resetTransform();
+        p.drawImage(QPoint(0, 0), cabin);
+        p.scale(size.width() / 1600.0, size.height() / 900.0);
+    }
+    p.fillRect(BAND_RECT, BAND);
+    return out;
+}
+
+// A picture with no transparent pixel is kept without alpha: drawn as a copy, not a blend.
+QImage without_alpha_if_opaque(QImage image) {
+    if (image.isNull() || !image.hasAlphaChannel()) return image;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255) return image;
+    }
+    return argb.convertToFormat(QImage::Format_RGB32);
+}
+
 QFont sized(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;
@@ -78,8 +111,12 @@ bus_journey::prepared bus_journey::make_pictures(const QByteArray &cabin, const 
                                                  QSize cabin_size, QSize scenery_size) {
     prepared out;
     const QImage c = decode(cabin), s = decode(scenery);
-    if (!c.isNull()) out.cabin = c.scaled(cabin_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!s.isNull()) out.scenery = s.scaled(scenery_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.cabin = backdrop(c.isNull() ? QImage()
+                                    : c.scaled(cabin_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                         cabin_size);
+    if (!s.isNull())
+        out.scenery =
+            without_alpha_if_opaque(s.scaled(scenery_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return out;
 }
 
@@ -159,25 +196,31 @@ void bus_journey::prepare(const QTransform &device) {
     }
     if (scale == prepared_scale_) return;
     prepared_scale_ = scale;
-    cabin_scaled_ = cabin.isNull() ? QImage()
-                                   : cabin.scaled(int(std::lround(1600 * scale)), int(std::lround(900 * sy)),
-                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize cabin_size(int(std::lround(1600 * scale)), int(std::lround(900 * sy)));
+    cabin_scaled_ = backdrop(
+        cabin.isNull() ? QImage() : cabin.scaled(cabin_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+        cabin_size);
     // The window's mapping is the same scale at every point, so the scenery is scaled once to it.
-    scenery_scaled_ = scenery.isNull() ? QImage()
-                                       : scenery.scaled(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
-                                                        int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy)),
-                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scenery_scaled_ =
+        scenery.isNull()
+            ? QImage()
+            : without_alpha_if_opaque(scenery.scaled(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
+                                                     int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy)),
+                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void bus_journey::paint(QPainter &painter) {
     const QTransform device = painter.deviceTransform();
     prepare(device);
 
-    painter.fillRect(QRectF(0, 0, 1600, 900), QColor(0x10, 0x24, 0x2b));
+    // Until the backdrop is made for this size its fill and band are drawn here.
+    if (cabin_scaled_.isNull()) painter.fillRect(QRectF(0, 0, 1600, 900), CABIN_FILL);
 
-    // The pictures go in device pixels, copied rather than scaled.
+    // The pictures go in device pixels, copied rather than scaled: filtering would only make the
+    // copy several times slower (3 ms against 9 for the backdrop at 1920x1080).
     painter.save();
     painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!cabin_scaled_.isNull()) {
         const QPointF origin = device.map(QPointF(0, 0));
         painter.drawImage(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))), cabin_scaled_);
@@ -194,7 +237,7 @@ void bus_journey::paint(QPainter &painter) {
     }
     painter.restore();
 
-    painter.fillRect(QRectF(0, 0, 1600, 100), QColor::fromRgbF(0.02f, 0.06f, 0.08f, 0.92f));
+    if (cabin_scaled_.isNull()) painter.fillRect(BAND_RECT, BAND);
 
     painter.setFont(sized(font_, 26));
     painter.setPen(QColor(0xf0, 0xd6, 0x9e));

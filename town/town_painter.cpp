@@ -358,7 +358,7 @@ const QImage &town_painter::bus() const {
 
 void town_painter::prefetch_bus() const {
     if (bus_ready_ || bus_pending_.isValid()) return;
-    bus_pending_ = start_later_background_job(decode, read_bytes(BUS_PATH));
+    bus_pending_ = start_background_job(decode, read_bytes(BUS_PATH));
 }
 
 void town_painter::prefetch_people(const town_v2 &town) const {

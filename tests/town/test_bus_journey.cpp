@@ -117,6 +117,35 @@ class test_bus_journey : public QObject {
         QCOMPARE(QColor(frame(journey).pixel(1500, 840)), QColor(0xe5, 0xc1, 0x83));
     }
 
+    // The cabin lies over the dark fill and under the band; the scenery shows in the window over it.
+    void the_cabin_lies_between_the_fill_and_the_band() {
+        test_support::sandbox box;
+        box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
+                png(halves()));
+        QImage cabin(1600, 900, QImage::Format_ARGB32);
+        cabin.fill(Qt::transparent);
+        QPainter(&cabin).fillRect(0, 0, 800, 900, Qt::white);
+        box.put(QStringLiteral("assets/environments/bus-interior.png"), png(cabin));
+        box.start();
+        for (const bool background : {false, true}) {
+            bus_journey journey(2);
+            if (background) {
+                journey.load_in_background();
+                frame(journey);
+                journey.finish_pictures();
+            } else {
+                journey.load();
+            }
+            const QImage shown = frame(journey);
+            QCOMPARE(QColor(shown.pixel(300, 600)), QColor(Qt::white));
+            QCOMPARE(QColor(shown.pixel(1500, 600)), QColor(0x10, 0x24, 0x2b));
+            QCOMPARE(QColor(shown.pixel(700, 300)), QColor(Qt::red));
+            const QColor band_over_cabin(shown.pixel(300, 20)), band_over_fill(shown.pixel(1500, 20));
+            QVERIFY(band_over_cabin.blue() < 40 && band_over_cabin.red() > band_over_fill.red());
+            QVERIFY(band_over_fill.blue() < 40);
+        }
+    }
+
     void pictures_made_in_the_background_show_once_done() {
         test_support::sandbox box;
         box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
