@@ -137,6 +137,36 @@ void speech::replay_at(const QString &path, bool slow) {
     play_sequence({path}, slow);
 }
 
+void speech::prepare(const QString &path) {
+    if (prepared(path) || !resource_tree::exists(path)) return;
+    bool ok = false;
+    const QByteArray bytes = resource_tree::read(path, &ok);
+    if (!ok) return;
+    // A few at most: a prepared line that is never asked for only holds memory.
+    constexpr std::size_t KEPT = 4;
+    while (prepared_.size() >= KEPT)
+        prepared_.pop_front();
+    // A decode that no pool thread has taken yet when the line is asked for runs right there.
+    prepared_.push_back({path, start_background_job(decode_mp3, bytes)});
+}
+
+bool speech::prepared(const QString &path) const {
+    return std::any_of(prepared_.begin(), prepared_.end(), [&](const decoding &d) { return d.path == path; });
+}
+
+std::optional<pcm_audio> speech::take_decoded(const QString &path) {
+    for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+        if (it->path != path) continue;
+        // Waits only for what is left of a decode that has not finished yet.
+        std::optional<pcm_audio> audio = it->audio.result();
+        prepared_.erase(it);
+        return audio;
+    }
+    bool ok = false;
+    const QByteArray bytes = resource_tree::read(path, &ok);
+    return ok ? decode_mp3(bytes) : std::nullopt;
+}
+
 void speech::correct_exchange(const QString &venue, int step, int avatar) {
     // Avatar ids: even female, odd male.
     const QString sex = avatar % 2 == 0 ? QStringLiteral("female") : QStringLiteral("male");
@@ -176,9 +206,7 @@ void speech::advance() {
             qWarning().noquote() << "Missing speech recording: " + path;
             return;
         }
-        bool ok = false;
-        const QByteArray bytes = resource_tree::read(path, &ok);
-        std::optional<pcm_audio> audio = ok ? decode_mp3(bytes) : std::nullopt;
+        std::optional<pcm_audio> audio = take_decoded(path);
         if (!audio) {
             // A broken file ends the sequence like a missing one: the screen carries on.
             qWarning().noquote() << "Unreadable speech recording: " + path;

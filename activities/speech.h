@@ -3,12 +3,14 @@
 #pragma once
 
 #include "activities/audio_output.h"
+#include "town/background_job.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <optional>
 
 // Decodes a whole MP3 stream; nothing when the bytes hold no audio.
@@ -52,6 +54,11 @@ class speech : public QObject {
     void play_lines(const QStringList &paths);
     void prompt_line(const QString &venue, int step);
     void replay(const QString &path);
+    // Starts decoding a line that is about to be asked for (a venue's first line while its screen is
+    // built), away from this thread; the line plays the same when it comes. Only the last few are kept.
+    void prepare(const QString &path);
+    // Whether a prepared line is waiting to be played.
+    bool prepared(const QString &path) const;
     // The one path, slowed to SLOW_TEMPO with its pitch kept, or at the recorded speed.
     void replay_at(const QString &path, bool slow);
     // Whether lines play slowed unless asked otherwise (the learner's setting).
@@ -78,6 +85,7 @@ class speech : public QObject {
 
   private:
     void advance();
+    std::optional<pcm_audio> take_decoded(const QString &path);
     void play_sequence(const QStringList &paths, bool slow);
 
     audio_output *output_;
@@ -87,6 +95,12 @@ class speech : public QObject {
     bool slow_ = false;
     double level_ = 0.85;
     QMap<QString, int> play_counts_;
+
+    struct decoding {
+        QString path;
+        background_job<std::optional<pcm_audio>> audio;
+    };
+    std::deque<decoding> prepared_;
 
     QString current_;
     bool playing_ = false;

@@ -83,6 +83,8 @@ class main : public app_host {
     QList<listen_entry> listen_buttons;
 
     void _open_venue(const QString &id);
+    // The recording a visit to the venue starts with, as the profile stands ("" when none).
+    QString opening_line(const QString &id) const;
     void render_conversation();
     void _submit(const QString &answer);
     void _next();
@@ -246,6 +248,8 @@ class main : public app_host {
     void set_language(const QString &code);
 
     int brand_bottom_ = 99;
+    // The door being walked to whose first line has been handed to the speech player to decode.
+    QString prepared_destination_;
     // Lowest edge of the frame's rows above a tab's page (the online row, grown by larger text).
     int rows_bottom_ = 0;
     double count_from_ = 0;

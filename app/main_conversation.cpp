@@ -88,6 +88,9 @@ void main::_open_venue(const QString &id) {
     if (take_pending_discovery(id)) return;
     if (content::outdoor(id)) town_face_keeper(id);
 
+    // The line decodes on another core while the screen is built, and plays as that screen shows.
+    const QString line = voice ? opening_line(id) : QString();
+    if (!line.isEmpty()) voice->prepare(line);
     current_venue = id;
     const int stored = profile->completed.contains(id) ? 0 : profile->steps.value(id, 0);
     stage = std::clamp(stored, 0, 2);
@@ -98,12 +101,14 @@ void main::_open_venue(const QString &id) {
     active_tab = QStringLiteral("conversation");
     render_side();
 
-    if (!voice) return;
-    if (answered)
-        voice->play_lines(
-            {language_catalog::recording(voice->learning_language, id, stage, QStringLiteral("reply"))});
-    else
-        voice->prompt_line(id, stage);
+    if (!line.isEmpty()) voice->play_lines({line});
+}
+
+QString main::opening_line(const QString &id) const {
+    if (!profile || !voice || content::venue(id).empty()) return {};
+    const int stored = profile->completed.contains(id) ? 0 : profile->steps.value(id, 0);
+    return language_catalog::recording(voice->learning_language, id, std::clamp(stored, 0, 2),
+                                       stored >= 3 ? QStringLiteral("reply") : QStringLiteral("say"));
 }
 
 std::pair<bubble *, QVBoxLayout *> main::make_bubble(QPointF position, double width, QPointF target,

@@ -3,6 +3,7 @@
 #include "app/main.h"
 
 #include "activities/discovery.h"
+#include "activities/speech.h"
 #include "activities/word_game.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
@@ -515,6 +516,12 @@ void main::tick_frame(double dt) {
     for (bubble *b : {npc_bubble.data(), player_bubble.data()})
         if (b) b->fit_content();
     tick_travel(dt);
+    // Walking up to a door: its first line decodes on the way, not in the frame the visit opens.
+    if (voice && town && !town->destination.isEmpty() && town->destination != prepared_destination_) {
+        prepared_destination_ = town->destination;
+        if (const QString line = opening_line(prepared_destination_); !line.isEmpty()) voice->prepare(line);
+    }
+    if (town && town->destination.isEmpty()) prepared_destination_.clear();
     if (ui) static_cast<interface_layer *>(ui)->refresh_tails();
 }
 

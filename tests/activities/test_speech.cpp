@@ -195,6 +195,43 @@ class test_speech : public QObject {
         QCOMPARE(s.play_count(dir + "broken.mp3"), 0);
     }
 
+    // A line decoded ahead plays as one decoded when asked: at once, its whole length, counted once;
+    // the decode is used up, a broken or missing file behaves as unprepared, and only the last few wait.
+    void prepared_lines_play_as_if_decoded_when_asked() {
+        speech s(speech::output_mode::null_sink);
+        QSignalSpy starts(&s, &speech::line_started);
+        QSignalSpy finishes(&s, &speech::line_finished);
+        const double length = decode_mp3(resource_tree::read(reply()))->seconds();
+        s.prepare(reply());
+        s.prepare(reply());
+        QVERIFY(s.prepared(reply()));
+        s.play_lines({reply()});
+        QCOMPARE(started(starts), QStringList{reply()});
+        QVERIFY(!s.prepared(reply()));
+        s.tick(length - 0.02);
+        QCOMPARE(finishes.size(), 0);
+        s.tick(0.04);
+        QCOMPARE(finishes.size(), 1);
+        QCOMPARE(s.play_count(reply()), 1);
+        s.replay(reply()); // decoded again now
+        QCOMPARE(s.play_count(reply()), 2);
+
+        s.prepare(dir + "missing.mp3");
+        QVERIFY(!s.prepared(dir + "missing.mp3"));
+        s.prepare(dir + "broken.mp3");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Unreadable speech recording: " + dir + "broken.mp3"));
+        s.play_lines({dir + "broken.mp3"});
+        QCOMPARE(s.play_count(dir + "broken.mp3"), 0);
+
+        const QStringList lines = {say(), reply(), dir + "bakery_0_answer_female.mp3",
+                                   dir + "bakery_0_answer_male.mp3", dir + "word_günaydın.mp3"};
+        for (const QString &line : lines)
+            s.prepare(line);
+        QVERIFY(!s.prepared(lines.first()));
+        for (const QString &line : lines.mid(1))
+            QVERIFY(s.prepared(line));
+    }
+
     void venue_lines_are_named_by_the_catalog_data() {
         QTest::addColumn<int>("avatar");
         QTest::addColumn<QString>("answer");

@@ -5,6 +5,7 @@
 #include "activities/speech.h"
 #include "app/platform_probe.h"
 #include "content/content.h"
+#include "platform/resource_tree.h"
 #include "town/town_v2.h"
 
 #include <QAbstractButton>
@@ -543,7 +544,17 @@ class test_conversation : public QObject {
         main_v2 &r = *g.root;
         r.profile->steps.insert(QStringLiteral("market"), stored);
         if (finished) r.profile->completed.append(QStringLiteral("market"));
+        // Walking up to the door decodes the line the visit opens with; the visit plays that one.
+        const QString line = QStringLiteral("modules/en-tr/speech/market_%1_%2.mp3")
+                                 .arg(stage)
+                                 .arg(answered ? QStringLiteral("reply") : QStringLiteral("say"));
+        QVERIFY(r.town->walk_to(content::venue(QStringLiteral("market")).door, QStringLiteral("market")));
+        r.tick(1.0 / 60);
+        const bool recorded = resource_tree::exists(line); // the fixture records only some lines
+        QCOMPARE(r.voice->prepared(line), recorded);
         open(g, QStringLiteral("market"));
+        QCOMPARE(r.voice->current(), recorded ? line : QString());
+        QVERIFY(!r.voice->prepared(line));
         QCOMPARE(r.stage, stage);
         QCOMPARE(r.answered, answered);
         QVERIFY(g.shows(scoring));
