@@ -292,10 +292,15 @@ int main(int argc, char **argv) {
             chapters.add(warm, change, QString::number(chapter));
             double enter = 0, leave = 0;
             QString worst_venue, worst_leave;
+            const QPointF standing = root->town->player;
             for (const auto &v : content::venues()) {
                 if (v.id == QLatin1String("garden_gate")) continue;
+                // As a learner comes to talk: at the door (where E opens it) a moment first; those
+                // frames count for entering too.
+                section = QStringLiteral("door:") + v.id;
+                const double door = worst_of([&] { root->town->player = v.door; }, 10);
                 section = QStringLiteral("enter:") + v.id;
-                const double in = worst_of([&] { root->_open_venue(v.id); }, 30);
+                const double in = std::max(door, worst_of([&] { root->_open_venue(v.id); }, 30));
                 section = QStringLiteral("leave:") + v.id;
                 const double out = worst_of([&] { root->show_tab(QStringLiteral("quests")); }, 30);
                 if (in > enter) worst_venue = v.id;
@@ -305,6 +310,7 @@ int main(int argc, char **argv) {
                 entering.add(warm, in, v.id);
                 leaving.add(warm, out, v.id);
             }
+            root->town->player = standing;
             std::printf("  %s chapter %d: chapter change %6.2f ms, entering a venue %6.2f ms (%s), leaving "
                         "%6.2f ms (%s)\n",
                         warm ? "warm" : "cold", chapter, change, enter, qPrintable(worst_venue), leave,
