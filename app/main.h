@@ -83,8 +83,15 @@ class main : public app_host {
     QList<listen_entry> listen_buttons;
 
     void _open_venue(const QString &id);
+    // While the learner walks up to a door or stands in reach of one, that venue's two bubbles are
+    // built hidden a piece per frame, so that opening it only shows them. Called by the frame.
+    void build_conversation_ahead();
+    // The venue whose bubbles stand ready (all pieces built), "" when none.
+    QString conversation_ready() const;
     // The recording a visit to the venue starts with, as the profile stands ("" when none).
     QString opening_line(const QString &id) const;
+    // The step a visit to the venue opens at, and whether it is answered already.
+    std::pair<int, bool> visit_step(const QString &id) const;
     void render_conversation();
     void _submit(const QString &answer);
     void _next();
@@ -240,6 +247,28 @@ class main : public app_host {
     void clear_conversation_widgets();
 
   private:
+    // Everything the two bubbles of a visit are built from, for the visit's step as given.
+    QString conversation_key(const QString &venue, int step, bool step_answered) const;
+    // A conversation's widgets, built for a venue ahead of its visit.
+    struct conversation_widgets {
+        QString venue;
+        QString key;
+        int pieces = 0; // built so far, of AHEAD_PIECES
+        QPointer<bubble> keeper, learner;
+        QPointer<QLabel> speech_label, translation, glossary_hint, feedback;
+        QList<QPointer<QPushButton>> answer_buttons;
+        QPointer<QPushButton> next_button;
+        QList<listen_entry> listen;
+        bool intact() const;
+        void discard();
+    };
+    static constexpr int AHEAD_PIECES = 8;
+    conversation_widgets ahead_;
+    // Moves the shown conversation's widgets out of (or back into) the members.
+    conversation_widgets take_conversation();
+    void put_conversation(conversation_widgets &&widgets);
+    // The next piece of the conversation built ahead for the venue.
+    void build_ahead_piece(const QString &venue);
     // The menu row at the frame's top right; returns where it went.
     QRect build_menu();
     void render_keeper_bubble(const QJsonObject &step, QPointF position, double width);
@@ -250,6 +279,8 @@ class main : public app_host {
     int brand_bottom_ = 99;
     // The door being walked to whose first line has been handed to the speech player to decode.
     QString prepared_destination_;
+    // Frames the town view has been shown in a row.
+    int town_frames_ = 0;
     // Lowest edge of the frame's rows above a tab's page (the online row, grown by larger text).
     int rows_bottom_ = 0;
     double count_from_ = 0;

@@ -2,6 +2,7 @@
 // suggested or typed reply, judging and scoring, and the end of a visit.
 #include "app/main.h"
 
+#include "activities/discovery.h"
 #include "activities/speech.h"
 #include "content/answer_judge.h"
 #include "content/content.h"
@@ -22,6 +23,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -92,9 +95,7 @@ void main::_open_venue(const QString &id) {
     const QString line = voice ? opening_line(id) : QString();
     if (!line.isEmpty()) voice->prepare(line);
     current_venue = id;
-    const int stored = profile->completed.contains(id) ? 0 : profile->steps.value(id, 0);
-    stage = std::clamp(stored, 0, 2);
-    answered = stored >= 3;
+    std::tie(stage, answered) = visit_step(id);
     typed_mode = false;
     typed_attempts = 0;
     answer_note.clear();
@@ -106,9 +107,15 @@ void main::_open_venue(const QString &id) {
 
 QString main::opening_line(const QString &id) const {
     if (!profile || !voice || content::venue(id).empty()) return {};
+    const auto [step, step_answered] = visit_step(id);
+    return language_catalog::recording(voice->learning_language, id, step,
+                                       step_answered ? QStringLiteral("reply") : QStringLiteral("say"));
+}
+
+std::pair<int, bool> main::visit_step(const QString &id) const {
+    // A venue finished this round is practised from its first step.
     const int stored = profile->completed.contains(id) ? 0 : profile->steps.value(id, 0);
-    return language_catalog::recording(voice->learning_language, id, std::clamp(stored, 0, 2),
-                                       stored >= 3 ? QStringLiteral("reply") : QStringLiteral("say"));
+    return {std::clamp(stored, 0, 2), stored >= 3};
 }
 
 std::pair<bubble *, QVBoxLayout *> main::make_bubble(QPointF position, double width, QPointF target,
@@ -154,15 +161,30 @@ QString main::glossary_html(const QString &line) const {
 
 void main::render_conversation() {
     const int chapter = content::chapter();
-    const QJsonObject step = current_step();
     const placement keeper = keeper_placement(current_venue, chapter);
     const placement learner = learner_placement(current_venue, chapter);
-    render_keeper_bubble(step, keeper.position, keeper.width);
-    render_learner_bubble(step, learner.position, learner.width);
-
-    const auto [keeper_limit, learner_limit] = height_limits(current_venue, chapter);
-    if (keeper_limit > 0) npc_bubble->limit_height(keeper_limit);
-    if (learner_limit > 0) player_bubble->limit_height(learner_limit);
+    // Built ahead for this very step: finish what is left of it, then show it.
+    const bool ahead = !typed_mode && answer_note.isEmpty() && ahead_.venue == current_venue &&
+                       visit_step(current_venue) == std::pair(stage, answered) &&
+                       ahead_.key == conversation_key(current_venue, stage, answered) && ahead_.intact();
+    if (ahead) {
+        while (ahead_.pieces < AHEAD_PIECES)
+            build_ahead_piece(current_venue);
+        put_conversation(std::move(ahead_));
+        ahead_ = {};
+        // The keeper and the learner may have moved since.
+        npc_bubble->tip = town_keeper_head(current_venue) - keeper.position;
+        player_bubble->tip = town_learner_head() - learner.position;
+        refresh_listen_buttons();
+    } else {
+        ahead_.discard(); // built for another venue or an older state
+        const QJsonObject step = current_step();
+        render_keeper_bubble(step, keeper.position, keeper.width);
+        render_learner_bubble(step, learner.position, learner.width);
+        const auto [keeper_limit, learner_limit] = height_limits(current_venue, chapter);
+        if (keeper_limit > 0) npc_bubble->limit_height(keeper_limit);
+        if (learner_limit > 0) player_bubble->limit_height(learner_limit);
+    }
     npc_bubble->show();
     player_bubble->show();
     npc_bubble->fit_content();
@@ -173,6 +195,129 @@ void main::render_conversation() {
                         [this] { show_tab(QStringLiteral("quests")); });
     conversation_back = back;
     place_back(back);
+}
+
+QString main::conversation_key(const QString &venue, int step, bool step_answered) const {
+    if (!profile) return {};
+    const QStringList parts = {venue,
+                               QString::number(content::chapter()),
+                               QString::number(step),
+                               step_answered ? QStringLiteral("answered") : QString(),
+                               profile->scoring_status(venue, step),
+                               discovery::offered_at(*profile, venue).join(u','),
+                               QString::number(profile->avatar),
+                               profile->speech_slow ? QStringLiteral("slow") : QString(),
+                               language(),
+                               profile->learning_language,
+                               QString::number(ui_font::scale()),
+                               QString::number(brand_bottom_)};
+    return parts.join(u'|');
+}
+
+bool main::conversation_widgets::intact() const {
+    return (pieces < 1 || keeper) && (pieces < 2 || learner);
+}
+
+void main::conversation_widgets::discard() {
+    for (bubble *b : {keeper.data(), learner.data()})
+        if (b) b->deleteLater();
+    *this = {};
+}
+
+main::conversation_widgets main::take_conversation() {
+    conversation_widgets out;
+    out.keeper = std::exchange(npc_bubble, nullptr);
+    out.learner = std::exchange(player_bubble, nullptr);
+    out.speech_label = std::exchange(speech_label, nullptr);
+    out.translation = std::exchange(translation, nullptr);
+    out.glossary_hint = std::exchange(glossary_hint, nullptr);
+    out.feedback = std::exchange(feedback, nullptr);
+    out.answer_buttons = std::exchange(answer_buttons, {});
+    out.next_button = std::exchange(next_button, nullptr);
+    out.listen = std::exchange(listen_buttons, {});
+    return out;
+}
+
+void main::put_conversation(conversation_widgets &&widgets) {
+    npc_bubble = widgets.keeper;
+    player_bubble = widgets.learner;
+    speech_label = widgets.speech_label;
+    translation = widgets.translation;
+    glossary_hint = widgets.glossary_hint;
+    feedback = widgets.feedback;
+    answer_buttons = std::move(widgets.answer_buttons);
+    next_button = widgets.next_button;
+    listen_buttons = std::move(widgets.listen);
+}
+
+QString main::conversation_ready() const {
+    if (ahead_.pieces < AHEAD_PIECES || !ahead_.intact()) return {};
+    const auto [step, step_answered] = visit_step(ahead_.venue);
+    return ahead_.key == conversation_key(ahead_.venue, step, step_answered) ? ahead_.venue : QString();
+}
+
+void main::build_conversation_ahead() {
+    if (!ui || !town || !profile || active_tab != QLatin1String("quests") || chapter_travelling ||
+        choosing_avatar || age_required || town_ride_running() || town->locked)
+        return;
+    // The door walked to, or else the one E would open.
+    const QString venue = town->destination.isEmpty() ? town->talk_venue() : town->destination;
+    if (venue.isEmpty() || venue == QLatin1String("garden_gate") || content::venue(venue).empty()) return;
+    build_ahead_piece(venue);
+}
+
+void main::build_ahead_piece(const QString &venue) {
+    const auto [step, step_answered] = visit_step(venue);
+    const QString key = conversation_key(venue, step, step_answered);
+    if (ahead_.venue != venue || ahead_.key != key || !ahead_.intact()) {
+        ahead_.discard();
+        ahead_.venue = venue;
+        ahead_.key = key;
+    }
+    const int piece = ahead_.pieces;
+    if (piece >= AHEAD_PIECES) return;
+
+    // Built with the state opening the venue would give it; whatever the screen shows stays as it is.
+    conversation_widgets shown = take_conversation();
+    auto visit =
+        std::tie(current_venue, stage, answered, typed_mode, typed_attempts, answer_note, active_tab);
+    const auto was =
+        std::tuple(current_venue, stage, answered, typed_mode, typed_attempts, answer_note, active_tab);
+    visit = std::tuple(venue, step, step_answered, false, 0, QString(), QStringLiteral("conversation"));
+    put_conversation(std::move(ahead_));
+
+    const int chapter = content::chapter();
+    const auto [keeper_limit, learner_limit] = height_limits(venue, chapter);
+    if (piece == 0) {
+        const placement keeper = keeper_placement(venue, chapter);
+        render_keeper_bubble(current_step(), keeper.position, keeper.width);
+    } else if (piece == 1) {
+        const placement learner = learner_placement(venue, chapter);
+        render_learner_bubble(current_step(), learner.position, learner.width);
+    } else {
+        // Limited, styled and measured while hidden, so showing it restyles nothing: the keeper's
+        // bubble, then the learner's, a step a frame.
+        const bool keeper = piece < 5;
+        bubble *b = keeper ? npc_bubble.data() : player_bubble.data();
+        const double limit = keeper ? keeper_limit : learner_limit;
+        switch ((piece - 2) % 3) {
+        case 0:
+            if (limit > 0) b->limit_height(limit);
+            break;
+        case 1:
+            b->ensurePolished();
+            break;
+        default:
+            b->fit_content();
+        }
+    }
+
+    ahead_ = take_conversation();
+    ahead_.venue = venue;
+    ahead_.key = key;
+    ahead_.pieces = piece + 1;
+    visit = was;
+    put_conversation(std::move(shown));
 }
 
 void main::place_back(QPushButton *back) {

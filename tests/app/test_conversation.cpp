@@ -7,6 +7,8 @@
 #include "content/content.h"
 #include "platform/resource_tree.h"
 #include "town/town_v2.h"
+#include "ui/bubble.h"
+#include "ui/wrap_button.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -43,6 +45,37 @@ void press_next(game &g) {
     QVERIFY(g.root->next_button);
     g.root->next_button->click();
     QApplication::processEvents();
+}
+
+// What the two bubbles show, widget by widget: kind, words, place in the bubble, focus; and where
+// the bubbles stand and point.
+QStringList shown_bubbles(const main_v2 &r) {
+    QStringList out;
+    for (const bubble *b : {r.npc_bubble.data(), r.player_bubble.data()}) {
+        if (!b) {
+            out.append(QStringLiteral("no bubble"));
+            continue;
+        }
+        const auto at = [](QRect g) {
+            return QStringLiteral("%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+        };
+        out.append(QStringLiteral("bubble %1 tip %2,%3 %4")
+                       .arg(at(b->geometry()))
+                       .arg(b->tip.x())
+                       .arg(b->tip.y())
+                       .arg(b->isVisible()));
+        for (const QWidget *w : b->findChildren<QWidget *>()) {
+            if (!w->isVisible()) continue;
+            QString words;
+            if (const auto *l = qobject_cast<const QLabel *>(w)) words = l->text();
+            if (const auto *button = qobject_cast<const QAbstractButton *>(w)) words = shown_caption(button);
+            out.append(QStringLiteral("%1 '%2' %3 %4 %5")
+                           .arg(QLatin1String(w->metaObject()->className()), words,
+                                at(QRect(w->mapTo(b, QPoint(0, 0)), w->size())), w->accessibleName())
+                           .arg(w->hasFocus()));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -517,6 +550,70 @@ class test_conversation : public QObject {
         QVERIFY(r.profile->completed.contains(QStringLiteral("station")));
         QCOMPARE(r.active_tab, QStringLiteral("quests"));
         QVERIFY(r.town->trip_time < 0);
+    }
+
+    // Standing at a door builds its conversation ahead, a piece a frame; opening then shows just what
+    // opening without it would, for the step the profile holds then.
+    void built_ahead_it_shows_as_built_on_opening_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("changed_meanwhile");
+        QTest::addRow("first step") << 0 << false;
+        QTest::addRow("answered step") << 3 << false;
+        QTest::addRow("the profile moved on since") << 0 << true;
+    }
+    void built_ahead_it_shows_as_built_on_opening() {
+        QFETCH(int, stored);
+        QFETCH(bool, changed_meanwhile);
+        const QString market = QStringLiteral("market");
+        // The learner has stepped aside from the door before talking: the tails follow the heads.
+        const QPointF talking_at = content::venue(market).door + QPointF(6, 4);
+        // One game at a time, so each has the focus a learner's window would.
+        QStringList opened, answered;
+        QString line;
+        {
+            game direct;
+            direct.enter_town();
+            direct.root->profile->steps.insert(market, changed_meanwhile ? 1 : stored);
+            direct.root->town->player = talking_at;
+            open(direct, market);
+            direct.frames(2);
+            opened = shown_bubbles(*direct.root);
+            line = direct.root->voice->current();
+            if (!direct.root->answered) {
+                answer_right(direct);
+                direct.frames(2);
+                answered = shown_bubbles(*direct.root);
+            }
+        }
+        game ahead;
+        ahead.enter_town();
+        main_v2 &r = *ahead.root;
+        r.profile->steps.insert(market, stored);
+        r.town->player = content::venue(market).door;
+        ahead.frames(1);
+        QCOMPARE(r.conversation_ready(), QString());
+        ahead.frames(7);
+        QCOMPARE(r.conversation_ready(), market);
+        // Nothing of it shows before the visit.
+        QVERIFY(!ahead.shows(QStringLiteral("Ask for apples.")) && !ahead.shows(QStringLiteral("YOU")));
+        QVERIFY(!r.npc_bubble && !r.player_bubble);
+        if (changed_meanwhile) {
+            r.profile->steps.insert(market, 1);
+            QCOMPARE(r.conversation_ready(), QString());
+        }
+        r.town->player = talking_at;
+        open(ahead, market);
+        ahead.frames(2);
+        QCOMPARE(r.conversation_ready(), QString());
+        QCOMPARE(shown_bubbles(r), opened);
+        QCOMPARE(r.player_bubble->pos() + r.player_bubble->tip, r.town->player_head());
+        QCOMPARE(r.voice->current(), line);
+        // It answers like one built on opening.
+        if (!r.answered) {
+            answer_right(ahead);
+            ahead.frames(2);
+            QCOMPARE(shown_bubbles(r), answered);
+        }
     }
 
     void reopening_resumes_or_practises_data() {
