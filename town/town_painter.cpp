@@ -6,6 +6,7 @@
 #include "town/avatar_catalog.h"
 #include "town/frame_threads.h"
 #include "town/picture_cache.h"
+#include "town/pixel_arena.h"
 #include "town/town_v2.h"
 
 #include <QBuffer>
@@ -386,7 +387,8 @@ void town_painter::prefetch_environment(const QString &id, bool later) const {
     const auto prepare = [bytes = *bytes, size = background_pixels_] {
         prepared_background out{decode(bytes), {}};
         if (size.isValid() && !out.full.isNull() && out.full.size() != size)
-            out.scaled = out.full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            out.scaled =
+                pixel_arena::hold(out.full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         return out;
     };
     pending_environments_.insert(id,
@@ -526,6 +528,7 @@ const town_painter::figure_image &town_painter::figure(const figure_key &key) {
     if (figure_image *hit = figures_.find(key)) return *hit;
     figure_image out = make_figure(key.sheet ? *key.sheet : QImage(), key,
                                    key.sheet ? opaque_part(key.sheet, key.region) : QRect());
+    out.image = pixel_arena::hold(out.image);
     const qint64 bytes = out.image.sizeInBytes();
     return figures_.insert(key, std::move(out), bytes);
 }
@@ -1203,10 +1206,11 @@ const QImage &town_painter::scaled_background(const QTransform &device, const QS
     auto hit =
         std::find_if(scaled_.begin(), scaled_.end(), [&](const auto &e) { return e.first == cache_key; });
     if (hit == scaled_.end()) {
-        scaled_.emplace_front(
-            cache_key, pixels.size() == picture.size()
-                           ? picture
-                           : picture.scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.emplace_front(cache_key,
+                              pixels.size() == picture.size()
+                                  ? picture
+                                  : pixel_arena::hold(picture.scaled(pixels.size(), Qt::IgnoreAspectRatio,
+                                                                     Qt::SmoothTransformation)));
         while (int(scaled_.size()) > SCALED_BACKGROUNDS)
             scaled_.pop_back();
     } else if (hit != scaled_.begin()) {
