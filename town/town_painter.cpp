@@ -665,14 +665,14 @@ int first_clear(const quint64 *line, int a, int b) {
     }
     return b;
 }
-// One past the last clear bit in [a, b), else a.
-int last_clear_end(const quint64 *line, int a, int b) {
-    for (int k = (b - 1) >> 6; k >= a >> 6; --k) {
-        quint64 free = ~line[k];
-        if (k == (b - 1) >> 6) free &= ~0ull >> (63 - ((b - 1) & 63));
-        if (free) return std::max(a, k * 64 + 64 - std::countl_zero(free));
+// The first set bit in [a, b), else b.
+int first_set(const quint64 *line, int a, int b) {
+    for (int k = a >> 6; k <= (b - 1) >> 6; ++k) {
+        quint64 set = line[k];
+        if (k == a >> 6) set &= ~0ull << (a & 63);
+        if (set) return std::min(b, k * 64 + std::countr_zero(set));
     }
-    return a;
+    return b;
 }
 void set_bits(quint64 *line, int a, int b) {
     const int first = a >> 6, last = (b - 1) >> 6;
@@ -828,6 +828,9 @@ void town_painter::draw_plan(QPainter &painter) {
     // rows are read in turn. Strips are independent: bands of them are composed side by side. A
     // partial repaint composes the strips of each rectangle of its clip, and nothing else.
     constexpr int STRIP = 32;
+    // Hidden stretches of a row narrower than this are blended over like the rest: a copy of its own
+    // costs more than the pixels it saves.
+    constexpr int SHORTEST_HIDDEN = 16;
     strips_.clear();
     parts_.clear();
     const QRegion parts = target ? clip & area : QRegion(area);
@@ -892,16 +895,32 @@ void town_painter::draw_plan(QPainter &painter) {
                 const int i = strip_ops_[size_t(j)];
                 const op_view &v = views_[size_t(i)];
                 const size_t begin = work.segments.size();
+                const int box_left = std::max(x0, v.x0) - x0, box_right = std::min(x1, v.x0 + v.w) - x0;
                 for (int y = std::max(top, v.y0); y < std::min(bottom, v.y0 + v.h); ++y) {
+                    quint64 *const line = work.bits.data() + size_t(y - top) * size_t(words);
+                    // A row that nearer people hide wholly is passed over without reading the picture.
+                    if (first_clear(line, box_left, box_right) == box_right) continue;
                     const int in_image = y - v.y0;
                     const row_span *span = v.spans ? v.spans + in_image : nullptr;
                     // Bits count from the strip's left edge.
                     const int l = std::max(x0, v.x0 + (span ? span->left : 0)) - x0;
                     const int r = std::min(x1, v.x0 + (span ? span->right : v.w)) - x0;
                     if (l >= r) continue;
-                    quint64 *const line = work.bits.data() + size_t(y - top) * size_t(words);
-                    const int left = first_clear(line, l, r);
-                    if (left < r) work.segments.push_back({y, left + x0, last_clear_end(line, left, r) + x0});
+                    // What shows of the row, piece by piece.
+                    for (int a = first_clear(line, l, r); a < r;) {
+                        int b = first_set(line, a, r);
+                        int next = b < r ? first_clear(line, b, r) : r;
+                        while (next < r && next - b < SHORTEST_HIDDEN) {
+                            b = first_set(line, next, r);
+                            next = b < r ? first_clear(line, b, r) : r;
+                        }
+                        work.segments.push_back({y, a + x0, b + x0});
+                        // Its pixels are on their way while the rest of the strip is worked out.
+                        fetch_soon(reinterpret_cast<const quint32 *>(v.bits + (y - v.y0) * v.stride) +
+                                       (a + x0 - v.x0),
+                                   b - a);
+                        a = next;
+                    }
                     if (!span) continue;
                     const int sa = std::max(x0, v.x0 + span->solid_left) - x0;
                     const int sb = std::min(x1, v.x0 + span->solid_right) - x0;
