@@ -15,6 +15,11 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#if !defined(__EMSCRIPTEN__) && __has_include(<fontconfig/fontconfig.h>)
+#include <fontconfig/fontconfig.h>
+#include <thread>
+#define KELVANO_FONTCONFIG_AHEAD 1
+#endif
 
 namespace {
 // Quits the event loop right after the first paint of the watched widget.
@@ -60,6 +65,12 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--qa-export-probe") == 0) return export_probe(argc, argv);
 
+#ifdef KELVANO_FONTCONFIG_AHEAD
+    // fontconfig reads its configuration and caches when the first text is laid out, several
+    // milliseconds on the GUI thread; read now on a thread of its own, that overlaps the start-up.
+    // It is safe to call from any thread, and a second caller finds the work done.
+    const std::jthread fonts_ahead([] { FcInit(); });
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvano"));
     // The menu entry and icon of the installed package; shells match the window to them.
