@@ -1,6 +1,7 @@
 #include "town/picture_cache.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #ifndef __EMSCRIPTEN__
+#include <QThreadPool>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -136,6 +138,10 @@ QImage mapped(const QString &path, const entry_key &key, qint64 source_length) {
 }
 
 void let_go_of_old_entries(const QString &folder) {
+    // A write cut off by the end of its program leaves its temporary file; one an hour old is dead.
+    const QDateTime hour_ago = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo &e : QDir(folder).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
+        if (e.lastModified().toUTC() < hour_ago) QFile::remove(e.filePath());
     QFileInfoList entries =
         QDir(folder).entryInfoList({QStringLiteral("*.px")}, QDir::Files, QDir::Time | QDir::Reversed);
     qint64 total = 0;
@@ -183,9 +189,35 @@ void store(const QString &folder, const QString &path, const entry_key &key, qin
     let_go_of_old_entries(folder);
 }
 
+// One writer, so entries are written one at a time beside the start-up instead of inside the decode
+// that the first frame waits for.
+QThreadPool *g_writer = nullptr;
+
+QThreadPool &writer() {
+    static const bool made = [] {
+        g_writer = new QThreadPool; // lives as long as the program, like the global pool
+        g_writer->setMaxThreadCount(1);
+        // At the end of the application the entry being written is finished and the rest are
+        // dropped, so no write is still running while the libraries it uses are torn down.
+        qAddPostRoutine([] {
+            g_writer->clear();
+            g_writer->waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(made);
+    return *g_writer;
+}
+
 #endif
 
 } // namespace
+
+void finish_writing() {
+#ifndef __EMSCRIPTEN__
+    writer().waitForDone();
+#endif
+}
 
 void set_folder(const QString &folder) {
     QMutexLocker lock(&g_mutex);
@@ -217,7 +249,7 @@ QImage decoded(const QByteArray &file, decoder decode, const char *recipe) {
     if (!image.isNull()) return image;
     image = decode(file);
     if (!image.isNull() && cached_format(image.format()) && image.bytesPerLine() == image.width() * 4)
-        store(dir, path, key, file.size(), image);
+        writer().start([dir, path, key, size = file.size(), image] { store(dir, path, key, size, image); });
     return image;
 #endif
 }

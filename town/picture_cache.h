@@ -16,6 +16,10 @@ using decoder = QImage (*)(const QByteArray &file);
 // is read-only memory mapped from its file (Qt copies it if it is ever written to).
 QImage decoded(const QByteArray &file, decoder decode, const char *recipe);
 
+// Entries are written on a thread of their own after the picture is handed back; this waits until
+// every entry asked for so far is written (or given up).
+void finish_writing();
+
 // The folder of the entries; empty turns the cache off. By default the user's cache folder.
 void set_folder(const QString &folder);
 QString folder();

@@ -33,7 +33,15 @@ QByteArray png(QColor colour, QSize size = QSize(37, 23)) {
     return bytes;
 }
 
+// Entries are written beside the caller; the next decode finds one once it is written.
+QImage decoded_and_written(const QByteArray &file, picture_cache::decoder decode, const char *recipe) {
+    QImage image = picture_cache::decoded(file, decode, recipe);
+    picture_cache::finish_writing();
+    return image;
+}
+
 QStringList entries(const QString &folder) {
+    picture_cache::finish_writing();
     return QDir(folder).entryList(QDir::Files);
 }
 
@@ -51,8 +59,8 @@ class test_picture_cache : public QObject {
 
     void a_second_decode_maps_the_pixels_of_the_first() {
         const QByteArray red = png(Qt::red);
-        const QImage first = picture_cache::decoded(red, counting_decode, "test");
-        const QImage again = picture_cache::decoded(red, counting_decode, "test");
+        const QImage first = decoded_and_written(red, counting_decode, "test");
+        const QImage again = decoded_and_written(red, counting_decode, "test");
         QCOMPARE(g_decodes, 1);
         QCOMPARE(again, counting_decode(red));
         QCOMPARE(again.format(), QImage::Format_ARGB32_Premultiplied);
@@ -60,20 +68,19 @@ class test_picture_cache : public QObject {
 
         // Other bytes, or the same bytes by another recipe, are other pictures.
         g_decodes = 0;
-        QCOMPARE(picture_cache::decoded(png(Qt::blue), counting_decode, "test"),
-                 counting_decode(png(Qt::blue)));
-        QCOMPARE(picture_cache::decoded(red, counting_decode, "other recipe"), first);
+        QCOMPARE(decoded_and_written(png(Qt::blue), counting_decode, "test"), counting_decode(png(Qt::blue)));
+        QCOMPARE(decoded_and_written(red, counting_decode, "other recipe"), first);
         QCOMPARE(g_decodes, 3);
         QCOMPARE(entries(picture_cache::folder()).size(), 3);
     }
 
     void drawing_on_a_mapped_picture_changes_neither_the_entry_nor_the_next_start() {
         const QByteArray red = png(Qt::red);
-        picture_cache::decoded(red, counting_decode, "test");
-        QImage mapped = picture_cache::decoded(red, counting_decode, "test");
+        decoded_and_written(red, counting_decode, "test");
+        QImage mapped = decoded_and_written(red, counting_decode, "test");
         QPainter(&mapped).fillRect(mapped.rect(), Qt::green);
         QCOMPARE(mapped.pixelColor(10, 10), QColor(Qt::green));
-        QCOMPARE(picture_cache::decoded(red, counting_decode, "test"), counting_decode(red));
+        QCOMPARE(decoded_and_written(red, counting_decode, "test"), counting_decode(red));
         QCOMPARE(g_decodes, 2); // the first decode and the reference above
     }
 
@@ -91,7 +98,7 @@ class test_picture_cache : public QObject {
         QFETCH(int, damage);
         const QByteArray red = png(Qt::red), blue = png(Qt::blue);
         const QImage want = counting_decode(red);
-        picture_cache::decoded(red, counting_decode, "test");
+        decoded_and_written(red, counting_decode, "test");
         const QString path =
             picture_cache::folder() + QLatin1Char('/') + entries(picture_cache::folder()).value(0);
         QFile file(path);
@@ -113,7 +120,7 @@ class test_picture_cache : public QObject {
             break;
         case 4: {
             QDir(picture_cache::folder()).removeRecursively();
-            picture_cache::decoded(blue, counting_decode, "test");
+            decoded_and_written(blue, counting_decode, "test");
             QFile other(picture_cache::folder() + QLatin1Char('/') +
                         entries(picture_cache::folder()).value(0));
             QVERIFY(other.open(QIODevice::ReadOnly));
@@ -128,9 +135,9 @@ class test_picture_cache : public QObject {
         file.close();
 
         g_decodes = 0;
-        QCOMPARE(picture_cache::decoded(red, counting_decode, "test"), want);
+        QCOMPARE(decoded_and_written(red, counting_decode, "test"), want);
         QCOMPARE(g_decodes, 1);
-        QCOMPARE(picture_cache::decoded(red, counting_decode, "test"), want);
+        QCOMPARE(decoded_and_written(red, counting_decode, "test"), want);
         QCOMPARE(g_decodes, 1);                               // rewritten whole
         QCOMPARE(entries(picture_cache::folder()).size(), 1); // no leftover of the rewrite
     }
@@ -145,13 +152,13 @@ class test_picture_cache : public QObject {
         for (const QString &folder : {QString(), blocker.fileName() + QStringLiteral("/pictures")}) {
             picture_cache::set_folder(folder);
             g_decodes = 0;
-            QCOMPARE(picture_cache::decoded(red, counting_decode, "test"), want);
-            QCOMPARE(picture_cache::decoded(red, counting_decode, "test"), want);
+            QCOMPARE(decoded_and_written(red, counting_decode, "test"), want);
+            QCOMPARE(decoded_and_written(red, counting_decode, "test"), want);
             QCOMPARE(g_decodes, 2);
         }
         // Bytes that are no picture give no picture, and leave nothing behind.
         picture_cache::set_folder(dir_.path() + QStringLiteral("/pictures"));
-        QVERIFY(picture_cache::decoded(QByteArray("not a picture"), counting_decode, "test").isNull());
+        QVERIFY(decoded_and_written(QByteArray("not a picture"), counting_decode, "test").isNull());
         QVERIFY(entries(picture_cache::folder()).isEmpty());
     }
 
