@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -179,7 +180,14 @@ void main_v2::start() {
     online->restore_site_session_later();
     notify(startup::start_notice(profile->load_warning, profile->language, content::chapter()));
 
-    if (view_) view_->installEventFilter(this);
+    if (view_) {
+        view_->installEventFilter(this);
+        // A chapter changed in place (the sign-in's sync) keeps the last frame until its street and
+        // people are made, instead of a frame that waits for them.
+        view_->hold_frame = [self = QPointer<main_v2>(this)] {
+            return self && self->town && self->painter && !self->painter_.scene_ready(*self->town);
+        };
+    }
     if (updates) updates->updater().check_later();
     set_frame_loop(true);
 #ifdef __EMSCRIPTEN__

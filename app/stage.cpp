@@ -62,6 +62,18 @@ void stage::fit() {
     centerOn(QPointF(WIDTH / 2.0, HEIGHT / 2.0));
 }
 
+void stage::paintEvent(QPaintEvent *event) {
+    // The viewport paints every pixel itself (WA_OpaquePaintEvent): a paint left out leaves the
+    // last frame on screen as it was.
+    if (drawn_ && hold_frame && hold_frame()) {
+        if (!held_.isValid()) held_.start();
+        if (held_.elapsed() < MOST_HELD_MS) return;
+    }
+    held_.invalidate();
+    QGraphicsView::paintEvent(event);
+    drawn_ = true;
+}
+
 void stage::resizeEvent(QResizeEvent *event) {
     QGraphicsView::resizeEvent(event);
     fit();

@@ -2,6 +2,7 @@
 // its proportions kept and maps the mouse back into canvas units.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <functional>
 
@@ -26,7 +27,14 @@ class stage : public QGraphicsView {
     // Scene point of a window point (the inverse of the fit).
     QPointF to_canvas(QPoint window_point) const { return mapToScene(window_point); }
 
+    // Asked before every frame once one has been drawn: while it answers true the window keeps the
+    // frame drawn last (MOST_HELD_MS at most), so a scene whose pictures are still being made never
+    // shows half-drawn and no frame waits for them.
+    std::function<bool()> hold_frame;
+    static constexpr int MOST_HELD_MS = 300;
+
   protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Black only where the canvas does not reach once the root paints every pixel of it itself
     // (WA_OpaquePaintEvent on the root); a whole-window fill under it would cost a frame millisecond.
@@ -38,4 +46,6 @@ class stage : public QGraphicsView {
     QGraphicsScene scene_;
     QGraphicsProxyWidget *proxy_ = nullptr;
     QWidget *root_ = nullptr;
+    bool drawn_ = false;
+    QElapsedTimer held_;
 };

@@ -371,6 +371,20 @@ void town_painter::prefetch_people(const town_v2 &town) const {
             avatar_ready(std::clamp(town.shop_avatar(i), 0, avatar_catalog::COUNT - 1));
 }
 
+bool town_painter::scene_ready(const town_v2 &town) const {
+    const int chapter = content::chapter();
+    prefetch_environment(town.interior.isEmpty() ? content::background_for(chapter) : town.interior);
+    bool ready = background_ready(chapter, town.interior);
+    std::vector<int> people{town.avatar(), town.walker_avatars[0], town.walker_avatars[1]};
+    if (chapter >= 2)
+        for (int i = 0; i < 4; ++i)
+            people.push_back(town.shop_avatar(i));
+    else
+        for (const auto &job : legacy_pending_)
+            ready = ready && (!job.isValid() || job.isFinished());
+    return people_ready(people) && ready;
+}
+
 bool town_painter::people_ready(const std::vector<int> &avatars) const {
     bool ready = true;
     for (const int id : avatars)
@@ -397,7 +411,9 @@ void town_painter::prefetch_environment(const QString &id, bool later) const {
 
 bool town_painter::background_ready(int chapter, const QString &interior) const {
     const QString id = interior.isEmpty() ? content::background_for(chapter) : interior;
-    if (!environments_.contains(id)) return true;
+    // Not read yet, or read and missing (an empty entry): nothing to wait for.
+    const auto bytes = environments_.constFind(id);
+    if (bytes == environments_.constEnd() || bytes->isEmpty()) return true;
     for (const auto &entry : decoded_)
         if (entry.first == id) return true;
     const auto pending = pending_environments_.constFind(id);

@@ -88,6 +88,9 @@ class town_painter {
     void prefetch_people(const town_v2 &town) const;
     // Starts decoding these avatars' sheets where not begun; true once all of them are made.
     bool people_ready(const std::vector<int> &avatars) const;
+    // Starts making what drawing the town now needs (its background, the sheets of the player, the
+    // walkers and the keepers); true once a frame would find all of it made.
+    bool scene_ready(const town_v2 &town) const;
     // Roughly the memory the pictures take now, compressed and decoded, in bytes.
     qint64 picture_bytes() const;
 

@@ -4,6 +4,7 @@
 
 #include "activities/speech.h"
 #include "app/main_social.h"
+#include "app/stage.h"
 #include "content/content.h"
 #include "online/social_client.h"
 #include "platform/web_bridge.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -26,9 +28,52 @@
 
 using app_test::game;
 
+namespace {
+
+// A root that counts how often the stage draws it.
+class counted_root : public QWidget {
+  public:
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
 class test_frame : public QObject {
     Q_OBJECT
   private slots:
+    // While the root says its scene is not made yet, the window keeps the last frame, for a moment
+    // at most; the first frame is never held.
+    void a_frame_is_held_while_its_pictures_are_made_for_a_moment_at_most() {
+        stage view;
+        auto *root = new counted_root;
+        root->setAttribute(Qt::WA_OpaquePaintEvent);
+        view.set_root(root);
+        bool waiting = true;
+        view.hold_frame = [&waiting] { return waiting; };
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(root->paints >= 1);
+        const int first = root->paints;
+        view.viewport()->repaint();
+        view.viewport()->repaint();
+        QCOMPARE(root->paints, first);
+        waiting = false;
+        view.viewport()->repaint();
+        QCOMPARE(root->paints, first + 1);
+        waiting = true;
+        QElapsedTimer clock;
+        clock.start();
+        while (root->paints == first + 1 && clock.elapsed() < 5000) {
+            view.viewport()->repaint();
+            QTest::qWait(10);
+        }
+        QCOMPARE(root->paints, first + 2);
+        QVERIFY(clock.elapsed() >= stage::MOST_HELD_MS);
+    }
+
     void frame_texts() {
         game g;
         g.enter_town();

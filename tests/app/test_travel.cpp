@@ -239,6 +239,21 @@ class test_travel : public QObject {
         QVERIFY(!g.root->chapter_travelling);
     }
 
+    // A chapter changed in place (the sign-in's sync) is not drawn before its street and people are
+    // made; they are set making by the question itself. A street picture the tree lacks is not
+    // waited for (the ground is drawn).
+    void a_chapter_changed_in_place_is_ready_once_its_pictures_are_made() {
+        game g;
+        g.enter_town();
+        content::set_chapter(6);
+        g.root->profile->chapter = 6;
+        g.root->town->configure_chapter();
+        QVERIFY(!g.root->art().scene_ready(*g.root->town));
+        QTRY_VERIFY(g.root->art().scene_ready(*g.root->town));
+        g.frames(2);
+        QVERIFY(g.root->art().background_ready(6));
+    }
+
     void bus_journey_from_chapter_two_to_three() {
         game g;
         g.enter_town();
