@@ -599,6 +599,18 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
         if (near) {
             f = near;
             ++stand_ins_;
+        } else if (planning_ && recording_) {
+            // A frame being prepared makes its new figures together at the end, side by side on the
+            // cores; its place in the plan waits for it.
+            remember_made(key);
+            auto [it, added] = making_.try_emplace(key, making_.size());
+            if (added) {
+                to_make_.push_back({key, {}});
+                making_ns_ += make_estimate_ns_ / frame_threads::bands();
+            }
+            to_make_[it->second].uses.push_back({plan_.size(), p});
+            plan_.push_back({});
+            return;
         } else {
             QElapsedTimer clock;
             clock.start();
@@ -608,6 +620,42 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
         }
     }
     blit(painter, QRectF(p - f->foot / scale, QSizeF(f->image.size()) / scale), f->image, f->rows);
+}
+
+void town_painter::make_planned_figures(const QTransform &device) {
+    if (to_make_.empty()) return;
+    std::vector<QRect> opaque(to_make_.size());
+    for (size_t i = 0; i < to_make_.size(); ++i) {
+        const figure_key &key = to_make_[i].key;
+        if (key.sheet) opaque[i] = opaque_part(key.sheet, key.region);
+    }
+    std::vector<figure_image> made(to_make_.size());
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<size_t> next{0};
+    const int bands = std::clamp(int(to_make_.size()), 1, frame_threads::bands());
+    frame_threads::run_bands(bands, [&](int) {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < to_make_.size();) {
+            const figure_key &key = to_make_[i].key;
+            made[i] = make_figure(key.sheet ? *key.sheet : QImage(), key, opaque[i]);
+        }
+    });
+    // What one figure costs a core, for the next frame's budget.
+    const qint64 each = clock.nsecsElapsed() * bands / qint64(to_make_.size());
+    make_estimate_ns_ = (3 * make_estimate_ns_ + each) / 4;
+    for (size_t i = 0; i < to_make_.size(); ++i) {
+        const figure_key &key = to_make_[i].key;
+        const qint64 bytes = made[i].image.sizeInBytes();
+        const figure_image &f = figures_.insert(key, std::move(made[i]), bytes);
+        for (const auto &[at_plan, p] : to_make_[i].uses) {
+            // As blit() places it.
+            const QPointF at = device.map(p - f.foot / key.scale);
+            if (!(std::abs(at.x()) < 1e6 && std::abs(at.y()) < 1e6)) continue;
+            plan_[at_plan] = {f.image, QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()), f.rows, {}, 0};
+        }
+    }
+    to_make_.clear();
+    making_.clear();
 }
 
 town_painter::row_spans town_painter::spans_of(const QImage &image) {
@@ -1362,6 +1410,7 @@ town_painter::street_frame town_painter::plan_street(QPainter &painter, const to
     planning_ = true;
     recording_ = true;
     draw_street(painter, town);
+    make_planned_figures(out.device);
     planning_ = false;
     recording_ = false;
     in_frame_ = false;

@@ -23,6 +23,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -199,6 +200,9 @@ class town_painter {
         bool operator==(const sheet_region &) const = default;
     };
     friend size_t qHash(const figure_key &k, size_t seed);
+    struct figure_key_hash {
+        size_t operator()(const figure_key &k) const { return qHash(k, 0); }
+    };
     friend size_t qHash(const sheet_region &k, size_t seed);
     struct sprite_id {
         const QImage *sheet;
@@ -339,6 +343,19 @@ class town_painter {
     void remember_made(const figure_key &key);
     // A figure already made that may stand in for key this frame (made at the same scale).
     const figure_image *stand_in_for(const figure_key &key, int most_off);
+    // The figures a frame being prepared has still to make, and where the plan wants them.
+    struct figure_use {
+        size_t at_plan;
+        QPointF p;
+    };
+    struct to_make {
+        figure_key key;
+        std::vector<figure_use> uses;
+    };
+    std::vector<to_make> to_make_;
+    std::unordered_map<figure_key, size_t, figure_key_hash> making_;
+    qint64 make_estimate_ns_ = 300'000; // what making one figure costs a core, lately
+    void make_planned_figures(const QTransform &device);
     static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
     qint64 making_ns_ = 0;  // spent making figures in this frame
     bool in_frame_ = false; // within paint(): only a whole frame has a budget
