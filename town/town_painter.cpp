@@ -529,8 +529,13 @@ town_painter::figure_image town_painter::make_figure(const QImage &sheet, const 
         p.drawPolygon(shape);
     }
     if (!sprite_box.isEmpty()) {
-        QImage sprite = sheet.copy(opaque).scaled(sprite_box.size().toSize(), Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation);
+        // Scaled from where the pixels lie in the sheet, without copying them out first.
+        const QImage part = sheet.depth() == 32 && sheet.rect().contains(opaque)
+                                ? QImage(sheet.constScanLine(opaque.y()) + 4 * opaque.x(), opaque.width(),
+                                         opaque.height(), sheet.bytesPerLine(), sheet.format())
+                                : sheet.copy(opaque);
+        QImage sprite =
+            part.scaled(sprite_box.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (key.mirrored) sprite = sprite.mirrored(true, false);
         p.drawImage(sprite_box.topLeft(), sprite);
     }
