@@ -69,7 +69,15 @@ void stage::paintEvent(QPaintEvent *event) {
         if (!held_.isValid()) held_.start();
         if (held_.elapsed() < MOST_HELD_MS) return;
     }
-    held_.invalidate();
+    if (held_.isValid()) {
+        // What changed while the frame was held was asked for piecemeal and is lost with the paints
+        // left out: the frame after a hold is drawn whole.
+        held_.invalidate();
+        if (event->region() != QRegion(viewport()->rect())) {
+            viewport()->update();
+            return;
+        }
+    }
     QGraphicsView::paintEvent(event);
     drawn_ = true;
 }

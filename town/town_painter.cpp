@@ -1438,7 +1438,10 @@ QRegion town_painter::prepare(const town_v2 &town, const QTransform &device) {
     const QRect all = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
     const bool plain_scale = device.type() <= QTransform::TxScale && device.m11() > 0 &&
                              std::abs(device.m11() - device.m22()) <= 1e-9;
-    if (!town.interior.isEmpty() || !hide_covered || !plain_scale ||
+    // A street whose picture is still being made is drawn whole once it is (the stage keeps the last
+    // frame meanwhile); planning it now would wait for it.
+    if (town.interior.isEmpty()) prefetch_environment(content::background_for(content::chapter()));
+    if (!town.interior.isEmpty() || !hide_covered || !plain_scale || !background_ready(content::chapter()) ||
         !environment(content::background_for(content::chapter())))
         return all;
     static QImage nowhere(1, 1, QImage::Format_RGB32);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -34,9 +35,13 @@ namespace {
 class counted_root : public QWidget {
   public:
     int paints = 0;
+    QRect painted;
 
   protected:
-    void paintEvent(QPaintEvent *) override { ++paints; }
+    void paintEvent(QPaintEvent *event) override {
+        ++paints;
+        painted = event->rect();
+    }
 };
 
 } // namespace
@@ -60,9 +65,12 @@ class test_frame : public QObject {
         view.viewport()->repaint();
         view.viewport()->repaint();
         QCOMPARE(root->paints, first);
+        // What changed meanwhile was asked for piecemeal: the frame after a hold is drawn whole.
         waiting = false;
-        view.viewport()->repaint();
-        QCOMPARE(root->paints, first + 1);
+        view.viewport()->repaint(QRect(0, 0, 10, 10));
+        QCOMPARE(root->paints, first);
+        QTRY_COMPARE(root->paints, first + 1);
+        QCOMPARE(root->painted, QRect(QPoint(0, 0), root->size()));
         waiting = true;
         QElapsedTimer clock;
         clock.start();

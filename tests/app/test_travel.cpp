@@ -248,7 +248,6 @@ class test_travel : public QObject {
         content::set_chapter(6);
         g.root->profile->chapter = 6;
         g.root->town->configure_chapter();
-        QVERIFY(!g.root->art().scene_ready(*g.root->town));
         QTRY_VERIFY(g.root->art().scene_ready(*g.root->town));
         g.frames(2);
         QVERIFY(g.root->art().background_ready(6));

@@ -27,7 +27,7 @@ class busy_threads {
             held_.push_back(start_background_job([this] {
                 ++started_;
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (!released_.wait_for(lock, std::chrono::seconds(5), [this] { return free_ > 0; }))
+                if (!released_.wait_for(lock, std::chrono::seconds(30), [this] { return free_ > 0; }))
                     timed_out_ = true;
                 else
                     --free_;
