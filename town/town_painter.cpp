@@ -259,6 +259,10 @@ void town_painter::load() {
     wanted_environments_.clear();
     prefetched_chapter_ = 0;
     painted_ = false;
+    // Pictures read anew may differ from those on screen.
+    prepared_.reset();
+    shown_valid_ = false;
+    shown_interior_.reset();
     // The chapter's street, the largest picture of the first frame, is the first to decode; the sheets
     // follow side by side on the pool while the tables are read. The chapter's interiors and the bus
     // wait until the first frame is on screen (paint() asks for them then).
@@ -1379,7 +1383,17 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
         // Whatever this drew into, the next prepared frame is compared with nothing.
         prepared_.reset();
         shown_valid_ = false;
+        // An interior drawn whole on screen, with every figure as it should be, stays as it is until
+        // what it shows changes; a part of it drawn again (under a bubble, say) leaves it so.
+        const QRect all = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+        const size_t key = street ? 0 : interior_key(town, device);
+        const bool whole = (QRegion(all) - clip).isEmpty();
+        if (!street && direct && stand_ins_ == 0 && (whole || shown_interior_ == key))
+            shown_interior_ = key;
+        else
+            shown_interior_.reset();
     }
+    if (street) shown_interior_.reset();
     painter.restore();
     // Bounded by what is on screen: room for a few frames' worth, as walkers step through their poses.
     figures_.set_budget(std::clamp(4 * figures_.frame_bytes(), FIGURE_BYTES, MOST_FIGURE_BYTES));
@@ -1433,9 +1447,20 @@ town_painter::street_frame town_painter::plan_street(QPainter &painter, const to
     return out;
 }
 
+size_t town_painter::interior_key(const town_v2 &town, const QTransform &device) const {
+    // All an interior's frame depends on: nothing in it moves by itself.
+    const int chapter = content::chapter();
+    return qHashMulti(0, town.interior, chapter,
+                      chapter >= 2 ? town.shop_avatar(indoor_place(town.interior)) : -1,
+                      town.indoor_player().x(), town.indoor_player().y(), town.avatar(), device.m11(),
+                      device.m22(), device.dx(), device.dy(), device.type());
+}
+
 QRegion town_painter::prepare(const town_v2 &town, const QTransform &device) {
     prepared_.reset();
     const QRect all = device.mapRect(QRectF(QPointF(0, 0), town_map::SIZE)).toAlignedRect();
+    if (!town.interior.isEmpty())
+        return shown_interior_ == interior_key(town, device) ? QRegion() : QRegion(all);
     const bool plain_scale = device.type() <= QTransform::TxScale && device.m11() > 0 &&
                              std::abs(device.m11() - device.m22()) <= 1e-9;
     // A street whose picture is still being made is drawn whole once it is (the stage keeps the last

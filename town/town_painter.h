@@ -263,6 +263,9 @@ class town_painter {
     QTransform shown_device_;
     bool shown_valid_ = false;
     QRegion stale_;
+    // The interior the screen shows whole, by what it depends on.
+    std::optional<size_t> shown_interior_;
+    size_t interior_key(const town_v2 &town, const QTransform &device) const;
     street_frame plan_street(QPainter &painter, const town_v2 &town);
     static QRegion changed_between(const std::vector<drawn> &a, const std::vector<drawn> &b,
                                    const QRect &all);

@@ -443,6 +443,33 @@ class test_town_painter : public QObject {
         QCOMPARE(other, QRegion(QRect(0, 0, 1600, 900)));
     }
 
+    // Nothing in an interior moves by itself: once drawn whole, it is drawn again only when what it
+    // shows changes.
+    void an_interior_is_drawn_again_only_when_it_changes() {
+        street_scene scene;
+        const QTransform device = QTransform::fromScale(1.2, 1.2);
+        const QRegion all(0, 0, 1920, 1080);
+        const auto paint = [&] {
+            QImage image(1920, 1080, QImage::Format_RGB32);
+            QPainter p(&image);
+            p.setTransform(device);
+            scene.painter.paint(p, scene.town);
+        };
+        scene.town.interior = QStringLiteral("market");
+        QCOMPARE(scene.painter.prepare(scene.town, device), all);
+        paint();
+        QVERIFY(scene.painter.prepare(scene.town, device).isEmpty());
+        scene.town.tick(0.5);
+        QVERIFY(scene.painter.prepare(scene.town, device).isEmpty());
+        // Another size, another interior, the street: all of it.
+        QCOMPARE(scene.painter.prepare(scene.town, QTransform::fromScale(1.0, 1.0)),
+                 QRegion(0, 0, 1600, 900));
+        scene.town.interior = QStringLiteral("bakery");
+        QCOMPARE(scene.painter.prepare(scene.town, device), all);
+        scene.town.interior.clear();
+        QCOMPARE(scene.painter.prepare(scene.town, device), all);
+    }
+
     void mirrored_poses() {
         picture_tree tree(true);
         town_painter painter;
