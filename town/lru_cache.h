@@ -22,6 +22,12 @@ template <class Key, class Value> class lru_cache {
         return &entries_.front().value;
     }
 
+    // Every value held, most recently used first; the order stays as it is.
+    template <class F> void for_each(F &&f) {
+        for (entry &e : entries_)
+            f(e.value);
+    }
+
     // Whether key is held, leaving its place in the order alone.
     bool contains(const Key &key) const { return index_.contains(key); }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -24,6 +25,7 @@ struct block {
     uchar *base = nullptr;
     size_t size = 0, taken = 0;
     int pictures = 0;
+    qint64 bytes = 0; // what its pictures use
 };
 struct picture {
     block *home;
@@ -33,6 +35,7 @@ struct picture {
 std::mutex guard;
 block *filling = nullptr; // the block new pictures go into
 qint64 reserved = 0, used = 0;
+std::unordered_map<quintptr, block *> shared_blocks; // the blocks of small pictures, by address
 
 block *new_block(size_t bytes) {
     const size_t size = (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
@@ -40,10 +43,13 @@ block *new_block(size_t bytes) {
     if (posix_memalign(&memory, LARGE_PAGE, size) != 0) return nullptr;
     madvise(memory, size, MADV_HUGEPAGE); // a hint: without it the pages are ordinary ones
     reserved += qint64(size);
-    return new block{static_cast<uchar *>(memory), size, 0, 0};
+    auto *b = new block{static_cast<uchar *>(memory), size, 0, 0, 0};
+    if (size == LARGE_PAGE) shared_blocks.emplace(quintptr(memory), b);
+    return b;
 }
 
 void free_block(block *b) {
+    shared_blocks.erase(quintptr(b->base));
     reserved -= qint64(b->size);
     std::free(b->base);
     delete b;
@@ -54,6 +60,7 @@ void let_go(void *info) {
     block *const b = gone->home;
     const std::lock_guard<std::mutex> lock(guard);
     used -= gone->bytes;
+    b->bytes -= gone->bytes;
     delete gone;
     if (--b->pictures == 0 && b != filling) free_block(b);
 }
@@ -85,6 +92,7 @@ QImage hold(const QImage &image) {
         pixels = home->base + home->taken;
         home->taken += room;
         ++home->pictures;
+        home->bytes += qint64(room);
         used += qint64(room);
     }
     std::memcpy(pixels, image.constBits(), bytes);
@@ -95,6 +103,18 @@ QImage hold(const QImage &image) {
     return held;
 #else
     return image;
+#endif
+}
+
+bool stranded(const QImage &image) {
+#ifdef __linux__
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto found = shared_blocks.find(quintptr(image.constBits()) & ~quintptr(LARGE_PAGE - 1));
+    if (found == shared_blocks.end() || found->second == filling) return false;
+    return found->second->bytes * 2 < qint64(found->second->size);
+#else
+    (void)image;
+    return false;
 #endif
 }
 

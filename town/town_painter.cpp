@@ -1396,6 +1396,17 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     if (street) shown_interior_.reset();
     painter.restore();
     // Bounded by what is on screen: room for a few frames' worth, as walkers step through their poses.
+    // Figures kept long are left few to a block of large pages as the others go: now and then they
+    // move in with newer ones, so the blocks go back instead of staying all but empty.
+    if (++frames_ % 16 == 0) {
+        int moved = 0;
+        figures_.for_each([&moved](figure_image &f) {
+            if (moved < 64 && pixel_arena::stranded(f.image)) {
+                f.image = pixel_arena::hold(f.image);
+                ++moved;
+            }
+        });
+    }
     figures_.set_budget(std::clamp(4 * figures_.frame_bytes(), FIGURE_BYTES, MOST_FIGURE_BYTES));
     figures_.end_frame();
     tags_.end_frame();

@@ -364,4 +364,5 @@ class town_painter {
     bool in_frame_ = false; // within paint(): only a whole frame has a budget
     int stand_ins_ = 0;     // figures of the last frame drawn from a neighbouring size or pose
     bool painted_ = false;  // a first frame has been drawn since load()
+    quint64 frames_ = 0;    // frames painted
 };

@@ -71,6 +71,29 @@ class test_pixel_arena : public QObject {
         QCOMPARE(first, first_made);
         QCOMPARE(kept.back(), sample);
     }
+
+    // Figures kept for good, one in every forty made, would each hold a block of their own once the
+    // rest of it has gone; held again when stranded, they move in together.
+    void stranded_figures_move_in_together() {
+        const QImage sample = noise(50, 150, 9);
+        std::vector<QImage> lasting;
+        std::deque<QImage> recent;
+        qint64 most = 0;
+        for (int i = 0; i < 4000; ++i) {
+            recent.push_back(pixel_arena::hold(sample));
+            if (i % 40 == 0) lasting.push_back(recent.back());
+            if (recent.size() > 100) recent.pop_front();
+            if (i % 16 == 0)
+                for (QImage &f : lasting)
+                    if (pixel_arena::stranded(f)) f = pixel_arena::hold(f);
+            most = std::max(most, pixel_arena::reserved_bytes());
+        }
+        // 100 lasting and 100 recent figures of 30 KB: about 6 MB, with the emptying blocks not yet back.
+        QVERIFY2(most <= (24ll << 20), qPrintable(QString::number(most)));
+        for (const QImage &f : lasting)
+            QCOMPARE(f, sample);
+        QVERIFY(!pixel_arena::stranded(recent.back()));
+    }
 };
 
 QTEST_MAIN(test_pixel_arena)
