@@ -429,7 +429,15 @@ class test_town_painter : public QObject {
                 QVERIFY2(area < 1920 * 1080 / 4, qPrintable(QString::number(area)));
             }
             paint_into(screen, dirty);
-            const QImage expected = whole();
+            // A loaded machine can run a frame out of its making budget: stand-ins show, and the
+            // frames after catch up, as in the game. Both sides are compared once caught up.
+            for (int frame = 0; painter.stand_ins() > 0 && frame < 50; ++frame)
+                paint_into(screen, painter.prepare(town, device));
+            QVERIFY2(painter.stand_ins() == 0, s.what);
+            QImage expected = whole();
+            for (int frame = 0; painter.stand_ins() > 0 && frame < 50; ++frame)
+                expected = whole();
+            QVERIFY2(painter.stand_ins() == 0, s.what);
             int differing = 0;
             for (int y = 0; y < expected.height(); ++y)
                 for (int x = 0; x < expected.width(); ++x)
