@@ -156,7 +156,9 @@ void let_go_of_old_entries(const QString &folder) {
 }
 
 // Written under a name of its own and renamed over the entry, so a mapped entry is never cut short
-// and a torn write is never found under the entry's name.
+// and a torn write is never found under the entry's name. Each entry reaches the disk before the
+// next is written: left to pile up, the whole cache's first writing went out at once and the
+// next save's own sync on the GUI thread waited behind it.
 void store(const QString &folder, const QString &path, const entry_key &key, qint64 source_length,
            const QImage &image) {
     if (!QDir().mkpath(folder)) return;
@@ -179,7 +181,7 @@ void store(const QString &folder, const QString &path, const entry_key &key, qin
     const bool written =
         out.write(reinterpret_cast<const char *>(&h), sizeof h) == qint64(sizeof h) &&
         out.write(reinterpret_cast<const char *>(image.constBits()), qint64(bytes)) == qint64(bytes) &&
-        out.flush();
+        out.flush() && ::fdatasync(out.handle()) == 0;
     out.close();
     if (!written ||
         std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
