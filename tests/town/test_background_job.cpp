@@ -35,7 +35,13 @@ class busy_threads {
             }));
         QTRY_COMPARE(started_.load(), pool_jobs::threads());
     }
-    ~busy_threads() { release(pool_jobs::threads()); }
+    // Waits for the held jobs too: one still waking after its release would otherwise read the
+    // next test's holder where this one lay.
+    ~busy_threads() {
+        release(int(held_.size()));
+        for (const auto &job : held_)
+            job.waitForFinished();
+    }
     void release(int count) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
