@@ -271,6 +271,14 @@ class main : public app_host {
     void build_ahead_piece(const QString &venue);
     // The menu row at the frame's top right; returns where it went.
     QRect build_menu();
+    // A tab's page filled for the tab (`side` points into it), not yet placed.
+    panel *build_side_panel(const QString &tab);
+    // The first tab opened pays for the page's widget types, fonts and glyphs the town view never
+    // used; a hidden tasks page built, styled, laid out and drawn a piece per idle town frame, then
+    // dropped, pays for them before it. Called by the frame.
+    void warm_tabs_ahead();
+    QPointer<panel> tab_warmer_;
+    int tab_warm_piece_ = 0;
     void render_keeper_bubble(const QJsonObject &step, QPointF position, double width);
     void render_learner_bubble(const QJsonObject &step, QPointF position, double width);
     QString glossary_html(const QString &line) const;

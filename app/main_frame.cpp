@@ -19,12 +19,16 @@
 #include "ui/ui_font.h"
 
 #include <QCheckBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -97,6 +101,9 @@ void main::build_ui() {
     side_panel = nullptr;
     side = nullptr;
     clear_conversation_widgets();
+    // New text sizes or a new language: the next tab opens cold again.
+    if (tab_warmer_) tab_warmer_->deleteLater();
+    tab_warm_piece_ = 0;
 
     const int n = content::chapter();
     // Brand
@@ -255,8 +262,16 @@ void main::render_side() {
         active_tab == QLatin1String("street_chat"))
         return;
 
-    side_panel = new panel(make_style(QColor(0xff, 0xfa, 0xf0), 16, QColor(0xe2, 0xda, 0xc9)));
-    auto *panel_box = new QVBoxLayout(side_panel);
+    side_panel = build_side_panel(active_tab);
+    // Shown once filled, so every entry is on screen from the start.
+    // Below the online row when larger text has made it taller; the bottom edge stays.
+    const int top = rows_bottom_ < 120 ? 120 : rows_bottom_ + 8;
+    fixed(side_panel, {side_panel_x(), double(top)}, {560, 790.0 - top});
+}
+
+panel *main::build_side_panel(const QString &tab) {
+    auto *page = new panel(make_style(QColor(0xff, 0xfa, 0xf0), 16, QColor(0xe2, 0xda, 0xc9)));
+    auto *panel_box = new QVBoxLayout(page);
     panel_box->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -274,11 +289,8 @@ void main::render_side() {
 
     side->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Back to town")),
                            [this] { show_tab(QStringLiteral("quests")); }));
-    render_tab_content(active_tab);
-    // Shown once filled, so every entry is on screen from the start.
-    // Below the online row when larger text has made it taller; the bottom edge stays.
-    const int top = rows_bottom_ < 120 ? 120 : rows_bottom_ + 8;
-    fixed(side_panel, {side_panel_x(), double(top)}, {560, 790.0 - top});
+    render_tab_content(tab);
+    return page;
 }
 
 double main::side_panel_x() const {
@@ -525,7 +537,57 @@ void main::tick_frame(double dt) {
     // The first frames back in the town draw it whole; the next visit's bubbles wait until then.
     town_frames_ = active_tab == QLatin1String("quests") ? town_frames_ + 1 : 0;
     if (town_frames_ > 2) build_conversation_ahead();
+    if (town_frames_ > 2) warm_tabs_ahead();
     if (ui) static_cast<interface_layer *>(ui)->refresh_tails();
+}
+
+void main::warm_tabs_ahead() {
+    // Standing in the street, nowhere near a door: walking or a door's bubbles come first.
+    if (!ui || !town || !profile || chapter_travelling || choosing_avatar || age_required ||
+        town_ride_running() || town->locked || !town->destination.isEmpty() || !town->talk_venue().isEmpty())
+        return;
+    constexpr int pieces = 6;
+    if (tab_warm_piece_ >= pieces) return;
+    const int piece = tab_warm_piece_++;
+    if (piece > 0 && !tab_warmer_) return; // the frame was rebuilt under it
+    const QRect page(520, 120, 560, 670);
+    switch (piece) {
+    case 0: {
+        QVBoxLayout *shown = side;
+        tab_warmer_ = build_side_panel(QStringLiteral("tasks"));
+        side = shown;
+        // Hidden under ui, so it takes the frame's style sheet; hidden widgets stay out of the Tab chain.
+        tab_warmer_->setParent(ui);
+        tab_warmer_->setGeometry(page);
+        break;
+    }
+    case 1:
+        tab_warmer_->ensurePolished();
+        break;
+    case 2:
+        for (QLayout *l : tab_warmer_->findChildren<QLayout *>())
+            l->activate();
+        break;
+    case 3:
+    case 4: {
+        // Drawn where nobody sees it, half a page a frame, at the scale the view shows the frame at:
+        // glyphs are cached for each scale.
+        QTransform scale;
+        if (const QGraphicsProxyWidget *proxy = ui->window()->graphicsProxyWidget();
+            proxy && proxy->scene() && !proxy->scene()->views().isEmpty())
+            scale = proxy->sceneTransform() * proxy->scene()->views().constFirst()->viewportTransform();
+        const QRect half(0, piece == 3 ? 0 : page.height() / 2, page.width(), page.height() / 2);
+        QImage image(QSizeF(half.width() * scale.m11(), half.height() * scale.m22()).toSize() + QSize(1, 1),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setTransform(QTransform::fromScale(scale.m11(), scale.m22()));
+        tab_warmer_->render(&painter, QPoint(), half);
+        break;
+    }
+    default:
+        delete tab_warmer_.data();
+    }
 }
 
 QWidget *main::shown_dialog() const {

@@ -261,6 +261,8 @@ int main(int argc, char **argv) {
                 view.viewport()->width(), view.viewport()->height());
     for (int chapter = 1; chapter <= 8; ++chapter)
         root->profile->set_chapter_unlocked(chapter, true);
+    // The street redraws where the peers of the frames above stood; that belongs to no change.
+    settle(10);
     const QStringList tab_names = {QStringLiteral("tasks"),     QStringLiteral("profile"),
                                    QStringLiteral("words"),     QStringLiteral("notebook"),
                                    QStringLiteral("word_game"), QStringLiteral("mastered"),

@@ -278,6 +278,42 @@ class test_frame : public QObject {
         QVERIFY(!r.town->route.isEmpty());
     }
 
+    // The tasks page is made ahead in idle street frames: never seen, never tabbed to, then dropped;
+    // not while the learner walks to a door.
+    void a_page_made_ahead_is_never_seen_and_is_dropped() {
+        game g;
+        g.enter_town();
+        main_v2 &r = *g.root;
+        const auto walk_buttons = [&] {
+            QList<QAbstractButton *> found;
+            for (auto *b : r.findChildren<QAbstractButton *>())
+                if (shown_caption(b) == QStringLiteral("Walk & talk →")) found.append(b);
+            return found;
+        };
+        r.town->destination = QStringLiteral("market");
+        g.frames(12);
+        QVERIFY(walk_buttons().isEmpty());
+        r.town->destination.clear();
+        r.town->player = QPointF(800, 620);
+        QVERIFY(r.town->talk_venue().isEmpty());
+        bool made = false;
+        for (int i = 0; i < 12; ++i) {
+            g.frames(1);
+            const QList<QAbstractButton *> hidden = walk_buttons();
+            made = made || !hidden.isEmpty();
+            for (QAbstractButton *b : hidden) {
+                QVERIFY(!b->isVisible());
+                QVERIFY(!r.tab_chain().contains(b));
+            }
+        }
+        QVERIFY(made);
+        QVERIFY(walk_buttons().isEmpty());
+        r.show_tab(QStringLiteral("tasks"));
+        QCOMPARE(walk_buttons().size(), 4);
+        for (QAbstractButton *b : walk_buttons())
+            QVERIFY(b->isVisible() && r.tab_chain().contains(b));
+    }
+
     // The gate's pickers hear the keys sent to the window: the town does not take the arrows.
     void keys_reach_the_age_gate() {
         game g;
