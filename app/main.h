@@ -278,6 +278,11 @@ class main : public app_host {
     // dropped, pays for them before it. Called by the frame.
     void warm_tabs_ahead();
     QPointer<panel> tab_warmer_;
+    QPointer<QWidget> tab_warm_rows_;
+    QPointer<QVBoxLayout> tab_warm_list_;
+    // Halves of the page drawn; -1 before its layouts are settled.
+    int tab_warm_drawn_ = -1;
+    // The next piece; -1 once done.
     int tab_warm_piece_ = 0;
     void render_keeper_bubble(const QJsonObject &step, QPointF position, double width);
     void render_learner_bubble(const QJsonObject &step, QPointF position, double width);

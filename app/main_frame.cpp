@@ -81,7 +81,10 @@ int main::digit_at(int key, Qt::KeyboardModifiers modifiers, const QString &code
 
 main::main(QWidget *parent) : app_host(parent) {}
 
-main::~main() = default;
+main::~main() {
+    // Made apart from the frame, so nothing else owns it.
+    delete tab_warm_rows_.data();
+}
 
 QString main::idle_hint() const {
     return t(
@@ -103,6 +106,7 @@ void main::build_ui() {
     clear_conversation_widgets();
     // New text sizes or a new language: the next tab opens cold again.
     if (tab_warmer_) tab_warmer_->deleteLater();
+    if (tab_warm_rows_) tab_warm_rows_->deleteLater();
     tab_warm_piece_ = 0;
 
     const int n = content::chapter();
@@ -546,48 +550,63 @@ void main::warm_tabs_ahead() {
     if (!ui || !town || !profile || chapter_travelling || choosing_avatar || age_required ||
         town_ride_running() || town->locked || !town->destination.isEmpty() || !town->talk_venue().isEmpty())
         return;
-    constexpr int pieces = 6;
-    if (tab_warm_piece_ >= pieces) return;
+    if (tab_warm_piece_ < 0) return;
     const int piece = tab_warm_piece_++;
-    if (piece > 0 && !tab_warmer_) return; // the frame was rebuilt under it
+    if (piece > 0 && (!tab_warmer_ || !tab_warm_rows_ || !tab_warm_list_)) { // the frame was rebuilt under it
+        tab_warm_piece_ = -1;
+        return;
+    }
     const QRect page(520, 120, 560, 670);
-    switch (piece) {
-    case 0: {
+    if (piece == 0) {
+        // The page's rows are made apart, where no style sheet reaches, and join the page under ui a
+        // few a frame: styling the whole page at once would cost a frame as much as opening it.
         QVBoxLayout *shown = side;
-        tab_warmer_ = build_side_panel(QStringLiteral("tasks"));
+        tab_warm_rows_ = new QWidget;
+        side = new QVBoxLayout(tab_warm_rows_.data());
+        render_tab_content(QStringLiteral("tasks"));
+        tab_warmer_ = build_side_panel(QString());
+        tab_warm_list_ = side;
+        tab_warm_drawn_ = -1;
         side = shown;
         // Hidden under ui, so it takes the frame's style sheet; hidden widgets stay out of the Tab chain.
         tab_warmer_->setParent(ui);
         tab_warmer_->setGeometry(page);
-        break;
+        return;
     }
-    case 1:
-        tab_warmer_->ensurePolished();
-        break;
-    case 2:
+    if (QLayout *rows = tab_warm_rows_->layout(); rows && rows->count() > 0) {
+        for (int i = 0; i < 4 && rows->count() > 0; ++i) {
+            QLayoutItem *item = rows->takeAt(0);
+            if (QWidget *w = item->widget()) tab_warm_list_->addWidget(w);
+            delete item;
+        }
+        return;
+    }
+    if (tab_warm_drawn_ < 0) {
         for (QLayout *l : tab_warmer_->findChildren<QLayout *>())
             l->activate();
-        break;
-    case 3:
-    case 4: {
+        tab_warm_drawn_ = 0;
+        return;
+    }
+    if (const int drawn = tab_warm_drawn_; drawn < 2) {
         // Drawn where nobody sees it, half a page a frame, at the scale the view shows the frame at:
         // glyphs are cached for each scale.
         QTransform scale;
         if (const QGraphicsProxyWidget *proxy = ui->window()->graphicsProxyWidget();
             proxy && proxy->scene() && !proxy->scene()->views().isEmpty())
             scale = proxy->sceneTransform() * proxy->scene()->views().constFirst()->viewportTransform();
-        const QRect half(0, piece == 3 ? 0 : page.height() / 2, page.width(), page.height() / 2);
+        const QRect half(0, drawn == 0 ? 0 : page.height() / 2, page.width(), page.height() / 2);
         QImage image(QSizeF(half.width() * scale.m11(), half.height() * scale.m22()).toSize() + QSize(1, 1),
                      QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setTransform(QTransform::fromScale(scale.m11(), scale.m22()));
         tab_warmer_->render(&painter, QPoint(), half);
-        break;
+        ++tab_warm_drawn_;
+        return;
     }
-    default:
-        delete tab_warmer_.data();
-    }
+    delete tab_warmer_.data();
+    delete tab_warm_rows_.data();
+    tab_warm_piece_ = -1;
 }
 
 QWidget *main::shown_dialog() const {

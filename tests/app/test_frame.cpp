@@ -297,7 +297,7 @@ class test_frame : public QObject {
         r.town->player = QPointF(800, 620);
         QVERIFY(r.town->talk_venue().isEmpty());
         bool made = false;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 20; ++i) {
             g.frames(1);
             const QList<QAbstractButton *> hidden = walk_buttons();
             made = made || !hidden.isEmpty();
