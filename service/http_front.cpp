@@ -98,10 +98,15 @@ void reply(QHttpServerResponder &responder, status code, const header_list &head
     responder.writeBody(body);
 }
 
+void reply(held_reply &held, status code, const header_list &headers, const QByteArray &body) {
+    if (held.socket) reply(held.responder, code, headers, body);
+}
+
 // origin: a page of another site allowed to read the answer. No credentials are allowed for it: the
 // site's session cookie counts only on the service's own pages. cookie: a Set-Cookie value to send.
 // stages: the poll's stage times for a bench, or empty.
-void send(QHttpServerResponder &responder, const QJsonObject &answer, const QByteArray &origin = {},
+template <typename responder_type>
+void send(responder_type &responder, const QJsonObject &answer, const QByteArray &origin = {},
           const QByteArray &cookie = {}, const QByteArray &stages = {}) {
     header_list headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}};
     if (!origin.isEmpty()) headers.append({{"Access-Control-Allow-Origin", origin}, {"Vary", "Origin"}});
@@ -375,7 +380,7 @@ quint16 http_threads::start(storage_pool &pool, const QString &pair, const QHost
 }
 
 void http_front::handle(QHttpServerResponder &&responder, storage_pool::work work, QByteArray origin) {
-    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto r = std::make_shared<held_reply>(std::move(responder));
     pool_.post(std::move(work), this, [r, origin](const QJsonObject &answer, bool committed) {
         send(*r, committed ? answer : refusal(QStringLiteral("storage")), origin);
     });
@@ -432,7 +437,7 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
         const QString token = token_of(request);
         // Ended for the browser in any case, even when the session had ended already.
         const QByteArray cookie = site ? site_session::set_cookie({}, 0, secure_) : QByteArray();
-        auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+        auto r = std::make_shared<held_reply>(std::move(responder));
         pool_.post([token](handlers &h) { return h.logout(token); }, this,
                    [r, origin, cookie](const QJsonObject &answer, bool committed) {
                        send(*r, committed ? answer : refusal(QStringLiteral("storage")), origin, cookie);
@@ -441,7 +446,7 @@ void http_front::account_request(const QHttpServerRequest &request, QHttpServerR
     }
     if (action != QLatin1String("login"))
         return send(responder, refusal(QStringLiteral("unknown_action")), origin);
-    auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto pending = std::make_shared<held_reply>(std::move(responder));
     sign_in(body, address_of(request), [pending, origin, site, secure = secure_](QJsonObject answer) {
         const QByteArray cookie = site ? into_cookie(answer, secure) : QByteArray();
         send(*pending, answer, origin, cookie);
@@ -463,7 +468,7 @@ void http_front::course_request(const QHttpServerRequest &request, QHttpServerRe
         return h.course(action, token.isEmpty() ? 0 : h.account_for_token(token), body);
     };
     if (action != QLatin1String("voice_exchange")) return handle(std::move(responder), std::move(work), origin);
-    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto r = std::make_shared<held_reply>(std::move(responder));
     std::shared_ptr<voice_trace::record> trace;
     if (entered) {
         trace = std::make_shared<voice_trace::record>();
@@ -659,7 +664,7 @@ QByteArray http_front::page_html(const QJsonArray &ranking, const visitor &who, 
     return html.toUtf8();
 }
 
-void http_front::answer_page(std::shared_ptr<QHttpServerResponder> r, QString token, QString message,
+void http_front::answer_page(std::shared_ptr<held_reply> r, QString token, QString message,
                              bool good, QString typed_name, QByteArray cookie, status code) {
     // Drawn with the ranking and the visitor as stored after this request's work.
     pool_.post(
@@ -684,7 +689,7 @@ void http_front::page(const QHttpServerRequest &request, QHttpServerResponder &&
         return;
     }
     // Only shown, never acted on: the page names whom the site's cookie signs in.
-    answer_page(std::make_shared<QHttpServerResponder>(std::move(responder)), site_session::cookie_token(request),
+    answer_page(std::make_shared<held_reply>(std::move(responder)), site_session::cookie_token(request),
                 {}, true);
 }
 
@@ -700,7 +705,7 @@ QUrlQuery form_of(const QHttpServerRequest &request) {
     return QUrlQuery(QString::fromUtf8(request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
 }
 
-void see_page(QHttpServerResponder &responder, const QByteArray &cookie) {
+void see_page(held_reply &responder, const QByteArray &cookie) {
     header_list headers{{"Location", "/"}, {"Cache-Control", "no-store"}};
     if (!cookie.isEmpty()) headers.append({"Set-Cookie", cookie});
     reply(responder, status::SeeOther, headers, {});
@@ -708,7 +713,7 @@ void see_page(QHttpServerResponder &responder, const QByteArray &cookie) {
 } // namespace
 
 void http_front::site_sign_in(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto r = std::make_shared<held_reply>(std::move(responder));
     if (!own_form(request, secure_))
         return answer_page(r, {}, QStringLiteral("Formu bu sayfadan yeniden gönder · Please send the form from this page again."),
                            false, {}, {}, status::Forbidden);
@@ -731,7 +736,7 @@ void http_front::site_sign_in(const QHttpServerRequest &request, QHttpServerResp
 }
 
 void http_front::site_sign_out(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto r = std::make_shared<held_reply>(std::move(responder));
     if (!own_form(request, secure_))
         return answer_page(r, site_session::cookie_token(request),
                            QStringLiteral("Formu bu sayfadan yeniden gönder · Please send the form from this page again."),
@@ -767,7 +772,7 @@ void http_front::web_file(const QHttpServerRequest &request, QHttpServerResponde
 }
 
 void http_front::register_form(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto r = std::make_shared<held_reply>(std::move(responder));
     const QString visitor_token = site_session::cookie_token(request);
     // A refused form keeps the name typed, never the passwords.
     auto answer = [this, r, visitor_token](const QString &message, bool good, const QString &name) {

@@ -8,7 +8,9 @@
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -17,6 +19,15 @@
 #include <vector>
 
 namespace service {
+
+// A reply that may leave after its client hung up (its request waited for storage or a password
+// hash): the server deletes a closed connection's socket, and the responder would still write to it.
+// Such a reply is dropped.
+struct held_reply {
+    explicit held_reply(QHttpServerResponder &&r) : responder(std::move(r)), socket(responder.socket()) {}
+    QHttpServerResponder responder;
+    QPointer<QTcpSocket> socket;
+};
 
 // One HTTP thread's server. Several of them, each on its own SO_REUSEPORT socket of the same port,
 // share the connections, so no thread polls all of them.
@@ -63,7 +74,7 @@ class http_front : public QObject {
     void site_sign_out(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void web_file(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     // The page as it stands after this request's work, with message (good or bad) and status.
-    void answer_page(std::shared_ptr<QHttpServerResponder> responder, QString token, QString message,
+    void answer_page(std::shared_ptr<held_reply> responder, QString token, QString message,
                      bool good, QString typed_name = {}, QByteArray cookie = {},
                      QHttpServerResponder::StatusCode code = QHttpServerResponder::StatusCode::Ok);
     static QByteArray page_html(const QJsonArray &ranking, const visitor &who, const QString &message,
@@ -72,7 +83,7 @@ class http_front : public QObject {
     // Runs one request's work on the storage pool; its answer leaves once the work is committed.
     // origin: the allowed page of another site that asked, named in the answer's headers.
     void handle(QHttpServerResponder &&responder, storage_pool::work work, QByteArray origin = {});
-    void finish_login(std::shared_ptr<QHttpServerResponder> responder,
+    void finish_login(std::shared_ptr<held_reply> responder,
                       std::shared_ptr<login_attempt> attempt);
 
     storage_pool &pool_;
@@ -80,7 +91,7 @@ class http_front : public QObject {
     QHttpServer *server_;
     bool secure_ = false;
     // Presence polls whose halves are still on the storage threads, by number.
-    std::unordered_map<quint64, QHttpServerResponder> waiting_;
+    std::unordered_map<quint64, held_reply> waiting_;
     quint64 polls_ = 0;
 };
 

@@ -195,7 +195,8 @@ class test_service_http : public QObject {
         QVERIFY(service_->add_user("gul", "gul-password"));
         const QString token = sign_in("gul", "gul-password");
         const QString round = http_.get(course("me"), token).value("round").toObject().value("id").toString();
-        const int crowd = std::max(8, 4 * QThread::idealThreadCount());
+        // Deep enough that a loaded machine's slow commit of the event is not outlasted by the queue.
+        const int crowd = std::max(16, 8 * QThread::idealThreadCount());
         std::vector<std::unique_ptr<raw_call>> sign_ins;
         for (int i = 0; i < crowd; ++i)
             sign_ins.push_back(
@@ -229,6 +230,30 @@ class test_service_http : public QObject {
             tokens.insert(c->answer.value("token").toString());
         }
         QCOMPARE(int(tokens.size()), crowd);
+    }
+
+    void clients_that_hang_up_before_their_answer_harm_nothing() {
+        // Sign-ins wait for a password hash and an event for its commit; their clients go before the
+        // answers do. The service drops those answers and goes on serving.
+        QVERIFY(service_->add_user("hana", "hana-password"));
+        const QString token = sign_in("hana", "hana-password");
+        const int crowd = std::max(8, 2 * QThread::idealThreadCount());
+        {
+            std::vector<std::unique_ptr<raw_call>> gone;
+            for (int i = 0; i < crowd; ++i)
+                gone.push_back(std::make_unique<raw_call>(service_->port(), "/api/index.php?action=login",
+                                                          QJsonObject{{"username", "hana"}, {"password", "hana-password"}}));
+            gone.push_back(std::make_unique<raw_call>(
+                service_->port(), "/kelvano/api/index.php?action=answer&pair=en-tr",
+                QJsonObject{{"question", "market:0"}, {"answer", "elma istiyorum"}, {"event_id", "gone1"}}, token));
+            for (auto &c : gone)
+                QVERIFY(c->socket.waitForBytesWritten(5000) || c->socket.bytesToWrite() == 0);
+            QTest::qWait(50);
+        }
+        // Queued behind the hashes of those that went, so it is answered after their answers were due.
+        QVERIFY(!sign_in("hana", "hana-password").isEmpty());
+        QVERIFY(service_->running());
+        QVERIFY(http_.get(course("me"), token).value("ok").toBool());
     }
 
     void web_page() {
