@@ -306,14 +306,15 @@ QJsonObject handlers::view_of(const poller &who) {
         return m && may_meet(*me, *m) && !blocked_between(account, other);
     };
     // The four lists in one statement, each in its own order: section, then its sort keys.
-    //   requests: id, kind, sender's name, sender        notices (unread, 50): id, kind, other's name
+    //   requests: id, kind, sender's name, sender        notices (unread, 50): id, kind, other's name, other
     //   channels: kind, id, the other learner             friends: id, name, seen within 10 s
     const auto lists = db_.query(
         QStringLiteral(
             "SELECT 1, r.id, r.kind, a.username, r.sender, r.id, '' FROM social_requests r"
             " JOIN accounts a ON a.id = r.sender WHERE r.target = ?"
-            " UNION ALL SELECT 2, n.id, n.kind, n.username, 0, n.id, '' FROM (SELECT n.id, n.kind, a.username"
-            " FROM notices n JOIN accounts a ON a.id = n.other_id WHERE n.account_id = ? AND n.read_at = 0"
+            " UNION ALL SELECT 2, n.id, n.kind, n.username, n.other_id, n.id, '' FROM (SELECT n.id, n.kind,"
+            " a.username, n.other_id FROM notices n JOIN accounts a ON a.id = n.other_id"
+            " WHERE n.account_id = ? AND n.read_at = 0"
             " ORDER BY n.id LIMIT 50) n"
             " UNION ALL SELECT 3, 0, c.kind, c.id, CASE WHEN c.a = ? THEN c.b ELSE c.a END, c.opened_at, c.id"
             " FROM channels c WHERE c.closed_at = 0 AND (c.a = ? OR c.b = ?)"
@@ -334,9 +335,11 @@ QJsonObject handlers::view_of(const poller &who) {
                                             {QStringLiteral("username"), r.at(3).toString()}});
             break;
         case 2:
-            notices.append(QJsonObject{{QStringLiteral("id"), id},
-                                       {QStringLiteral("kind"), r.at(2).toString()},
-                                       {QStringLiteral("username"), r.at(3).toString()}});
+            // A notice names the other learner, so it is held back as they are.
+            if (allowed(other))
+                notices.append(QJsonObject{{QStringLiteral("id"), id},
+                                           {QStringLiteral("kind"), r.at(2).toString()},
+                                           {QStringLiteral("username"), r.at(3).toString()}});
             break;
         case 3:
             if (allowed(other))
@@ -510,18 +513,22 @@ QJsonObject handlers::text_exchange(qint64 account, const QJsonObject &body) {
     if (!other || !may_meet(*me, *other) || blocked_between(account, peer)) return refusal(QStringLiteral("channel_closed"));
     QJsonObject answer{{OK, true}};
     if (sending) {
-        if (closed) return refusal(QStringLiteral("channel_closed"));
+        auto stored = [&] {
+            return db_.scalar(QStringLiteral("SELECT id FROM messages WHERE channel_id = ? AND sender = ? AND nonce = ?"),
+                              {channel, account, nonce})
+                .isValid();
+        };
+        // A retry whose first send was stored before the channel ended is answered as that send was.
+        if (closed && !stored()) return refusal(QStringLiteral("channel_closed"));
         QJsonObject refused;
         const qint64 now = clock();
-        const bool ok = db_.transaction([&] {
+        const bool ok = closed || db_.transaction([&] {
             // Taking the next id holds the channel's row, so parallel sends of one nonce store it once.
             const QVariant next = db_.scalar(QStringLiteral("UPDATE channels SET last_message = last_message + 1 WHERE id = ?"
                                                             " RETURNING last_message"),
                                              {channel});
             if (!next.isValid()) return false;
-            if (db_.scalar(QStringLiteral("SELECT id FROM messages WHERE channel_id = ? AND sender = ? AND nonce = ?"),
-                           {channel, account, nonce})
-                    .isValid()) {
+            if (stored()) {
                 refused = answer; // a repeat: already stored, answered as a success
                 return false;
             }
@@ -641,6 +648,31 @@ bool handlers::set_teacher(store &db, const QString &username, bool teacher) {
     return ok && found;
 }
 
+namespace {
+// A reason or message on one line of the listing: a line break typed into it must not read as
+// another record or message to the moderator.
+QString one_line(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+} // namespace
+
 QString handlers::list_reports(store &db) {
     QString out;
     const auto rows = db.query(QStringLiteral("SELECT r.id, r.created_at, a.username, b.username, r.reason, r.messages,"
@@ -652,13 +684,13 @@ QString handlers::list_reports(store &db) {
         out += QStringLiteral("report %1 at %2: %3 about %4: %5\n")
                    .arg(QString::number(r.at(0).toLongLong()),
                         QDateTime::fromSecsSinceEpoch(r.at(1).toLongLong(), Qt::UTC).toString(Qt::ISODate), reporter, target,
-                        r.at(4).toString());
+                        one_line(r.at(4).toString()));
         for (const QJsonValue &m : QJsonDocument::fromJson(r.at(5).toString().toUtf8()).array()) {
             const QJsonObject o = m.toObject();
             const bool by_reporter = o.value(QStringLiteral("sender")).toInteger() == r.at(6).toLongLong();
             out += QStringLiteral("  %1 %2: %3\n")
                        .arg(QString::number(o.value(QStringLiteral("id")).toInteger()), by_reporter ? reporter : target,
-                            o.value(QStringLiteral("text")).toString());
+                            one_line(o.value(QStringLiteral("text")).toString()));
         }
     }
     return out;

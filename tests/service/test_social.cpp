@@ -176,6 +176,10 @@ class test_social : public handler_test {
         QVERIFY(call("channel_end", bob, {{"channel", channel}}).value("ok").toBool());
         QCOMPARE(poll(alice).value("channels").toArray().size(), 0);
         QCOMPARE(send(alice, channel, "Hâlâ orada mısın?").value("error").toString(), QStringLiteral("channel_closed"));
+        // A retry of a send stored before the end (its answer lost) is still the success it was.
+        const QJsonObject retried = send(alice, channel, "Merhaba!", "same");
+        QCOMPARE(retried.value("status").toString(), QStringLiteral("sent"));
+        QCOMPARE(retried.value("messages").toArray(), both);
         QCOMPARE(db_->scalar("SELECT COUNT(*) FROM messages").toInt(), 2);
 
         // friend_remove ends the friendship both ways.
@@ -235,11 +239,12 @@ class test_social : public handler_test {
         const QString channel = accepted(teo, cem, "text");
         QVERIFY2(!channel.isEmpty() && !channel.startsWith("refused"), qPrintable(channel));
         QVERIFY(call("social_request", teo, {{"target", cem}, {"kind", "friend"}}).value("ok").toBool());
+        QVERIFY(accepted(cem, teo, "friend").isEmpty());
+        QCOMPARE(poll(cem).value("notices").toArray().size(), 1);
         QVERIFY(handlers::set_teacher(*db_, "teo", false));
         const QJsonObject seen = poll(cem);
         QCOMPARE(ids(seen.value("peers").toArray()), QList<qint64>{deniz});
-        QCOMPARE(seen.value("requests").toArray().size(), 0);
-        QCOMPARE(seen.value("channels").toArray().size(), 0);
+        for (const char *list : {"requests", "channels", "friends", "notices"}) QVERIFY2(seen.value(list).toArray().isEmpty(), list);
         QCOMPARE(send(cem, channel, "merhaba").value("error").toString(), QStringLiteral("channel_closed"));
     }
 
@@ -356,12 +361,16 @@ class test_social : public handler_test {
         const QString channel = accepted(alice, bob, "text");
         QVERIFY(send(bob, channel, "kaba bir söz").value("ok").toBool());
         QVERIFY(send(alice, channel, "lütfen").value("ok").toBool());
+        QVERIFY(send(bob, channel, "a\nreport 9 at 2020-01-01T00:00:00Z: x about y: z\r\\n").value("ok").toBool());
         QVERIFY(call("social_request", bob, {{"target", alice}, {"kind", "voice"}}).value("ok").toBool());
 
         QVERIFY(call("report", alice, {{"target", bob}, {"reason", "Review requested by a player."}}).value("ok").toBool());
         const QString listed = handlers::list_reports(*db_);
         QVERIFY2(listed.contains("alice about bob: Review requested by a player."), qPrintable(listed));
         QVERIFY2(listed.contains("1 bob: kaba bir söz") && listed.contains("2 alice: lütfen"), qPrintable(listed));
+        // What a learner typed stays on its own line: a line break cannot forge a record.
+        QCOMPARE(listed.count('\n'), 4);
+        QVERIFY2(listed.contains("  3 bob: a\\nreport 9 at 2020-01-01T00:00:00Z: x about y: z\\r\\\\n\n"), qPrintable(listed));
 
         QVERIFY(call("block", alice, {{"target", bob}, {"reason", "x"}}).value("ok").toBool());
         for (qint64 who : {alice, bob}) {
@@ -370,6 +379,7 @@ class test_social : public handler_test {
             QCOMPARE(seen.value("requests").toArray().size(), 0);
             QCOMPARE(seen.value("channels").toArray().size(), 0);
             QCOMPARE(seen.value("friends").toArray().size(), 0);
+            QCOMPARE(seen.value("notices").toArray().size(), 0); // alice's "bob accepted" names bob
         }
         for (const char *kind : {"friend", "text", "voice"}) {
             QCOMPARE(call("social_request", bob, {{"target", alice}, {"kind", kind}}).value("error").toString(), QStringLiteral("blocked"));
