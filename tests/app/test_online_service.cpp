@@ -28,6 +28,10 @@ using test_support::service_process;
 
 namespace {
 
+// The ride's frames with the longest waits it may make on a busy machine: for its pictures before it
+// starts, and for the destination's people when it arrives.
+constexpr double whole_ride = bus_journey::DURATION + journey_overlay::MOST_HELD + main::GATE_MOST_HELD + 0.1;
+
 const QString NAME = QStringLiteral("deniz");
 const QString PASSWORD = QStringLiteral("correct horse battery");
 
@@ -287,7 +291,7 @@ class test_online_service : public QObject {
         r.show_tab(QStringLiteral("destinations"));
         g.button(content::name_for(3) + QStringLiteral(" · Board bus →"))->click();
         QVERIFY(r.chapter_travelling);
-        g.seconds(7.2);
+        g.seconds(whole_ride);
         QTRY_COMPARE_WITH_TIMEOUT(g.toast(), QStringLiteral("New stop: ") + content::name_for(3), 10000);
         // Signed in, the journey ends in the lobby, for a room of the new chapter.
         QCOMPARE(r.active_tab, QStringLiteral("lobby"));
@@ -446,7 +450,7 @@ class test_online_service : public QObject {
         QVERIFY(!social.joined);
         QVERIFY(r.town->online_players().isEmpty());
         QVERIFY(until(g, out_of_room));
-        g.seconds(7.2);
+        g.seconds(whole_ride);
         QTRY_VERIFY_WITH_TIMEOUT(!r.chapter_travelling, 10000);
 
         // Through the garden gate.
