@@ -521,8 +521,12 @@ QJsonObject handlers::text_exchange(qint64 account, const QJsonObject &body) {
         // A retry whose first send was stored before the channel ended is answered as that send was.
         if (closed && !stored()) return refusal(QStringLiteral("channel_closed"));
         QJsonObject refused;
-        const qint64 now = clock();
+        // A message's time is kept to the millisecond: whole seconds would let a sixth message through
+        // barely four seconds after the first.
+        const qint64 now_ms = clock_ms();
         const bool ok = closed || db_.transaction([&] {
+            // One sender's sends, on any channel, take turns, so parallel ones cannot all pass the count.
+            if (!db_.lock_account(account)) return false;
             // Taking the next id holds the channel's row, so parallel sends of one nonce store it once.
             const QVariant next = db_.scalar(QStringLiteral("UPDATE channels SET last_message = last_message + 1 WHERE id = ?"
                                                             " RETURNING last_message"),
@@ -533,14 +537,14 @@ QJsonObject handlers::text_exchange(qint64 account, const QJsonObject &body) {
                 return false;
             }
             if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE sender = ? AND created_at > ?"),
-                           {account, now - settings_.text_burst_window})
+                           {account, now_ms - settings_.text_burst_window * 1000})
                     .toLongLong() >= settings_.text_burst) {
                 refused = refusal(QStringLiteral("rate_limited"));
                 return false;
             }
             return db_.exec(QStringLiteral("INSERT INTO messages (channel_id, id, sender, text, nonce, created_at)"
                                            " VALUES (?, ?, ?, ?, ?, ?)"),
-                            {channel, next.toLongLong(), account, text, nonce, now});
+                            {channel, next.toLongLong(), account, text, nonce, now_ms});
         });
         if (!refused.isEmpty() && !refused.value(OK).toBool()) return refused;
         if (refused.isEmpty() && !ok) return storage_failure();

@@ -16,10 +16,12 @@ class test_social : public handler_test {
     Q_OBJECT
 
     qint64 now_ = 1800000000; // 2027-01-15
+    int ms_ = 0;              // within the second of now_
     int nonce_ = 0;
 
     void reset(settings s = {}) {
         reset_store(s, [this] { return now_; });
+        h_->clock_ms = [this] { return now_ * 1000 + ms_; };
     }
     QJsonObject call(const QString &action, qint64 who, const QJsonObject &body = {}) { return h_->course(action, who, body); }
     QJsonObject join(qint64 who, int room = 1, bool youth = false, int chapter = 1) {
@@ -193,11 +195,17 @@ class test_social : public handler_test {
         join(bob);
         const QString channel = accepted(alice, bob, "text");
         QVERIFY2(!channel.isEmpty() && !channel.startsWith("refused"), qPrintable(channel));
+        ms_ = 900; // late in a second: the next whole seconds come soon
         for (int i = 0; i < 5; ++i) QVERIFY(send(alice, channel, QString::number(i)).value("ok").toBool());
         QCOMPARE(send(alice, channel, "six").value("error").toString(), QStringLiteral("rate_limited"));
         QVERIFY(send(bob, channel, "bob is not limited by alice").value("ok").toBool());
+        now_ += 4;
+        ms_ = 950;
         QCOMPARE(send(alice, channel, QString(500, QChar(0x15F))).value("ok").toBool(), false); // still within 5 s
-        now_ += 5;
+        now_ += 1;
+        ms_ = 0;
+        QCOMPARE(send(alice, channel, QString(500, QChar(0x15F))).value("ok").toBool(), false); // 4.1 s
+        ms_ = 900;
         QVERIFY(send(alice, channel, QString(500, QChar(0x15F))).value("ok").toBool());
         // The answer is the newest 60 messages, ids rising.
         for (int i = 0; i < 60; ++i, now_ += 1) QVERIFY(send(i % 2 ? alice : bob, channel, QStringLiteral("m%1").arg(i)).value("ok").toBool());
