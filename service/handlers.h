@@ -23,6 +23,7 @@ struct settings {
     int room_capacity = 30;       // learners in one room
     qint64 presence_shown = 10;   // seconds a learner stays visible after their last poll
     qint64 presence_kept = 120;   // seconds before a silent learner leaves the room for good
+    qint64 request_lifetime = 60; // seconds a request waits for its reply (the panel tells learners so)
     int text_length = 500;        // characters of one message
     int text_window = 60;         // messages answered at most, and kept with a report
     int text_burst = 5;           // messages one sender may send ...

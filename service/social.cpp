@@ -311,7 +311,7 @@ QJsonObject handlers::view_of(const poller &who) {
     const auto lists = db_.query(
         QStringLiteral(
             "SELECT 1, r.id, r.kind, a.username, r.sender, r.id, '' FROM social_requests r"
-            " JOIN accounts a ON a.id = r.sender WHERE r.target = ?"
+            " JOIN accounts a ON a.id = r.sender WHERE r.target = ? AND r.created_at > ?"
             " UNION ALL SELECT 2, n.id, n.kind, n.username, n.other_id, n.id, '' FROM (SELECT n.id, n.kind,"
             " a.username, n.other_id FROM notices n JOIN accounts a ON a.id = n.other_id"
             " WHERE n.account_id = ? AND n.read_at = 0"
@@ -322,7 +322,7 @@ QJsonObject handlers::view_of(const poller &who) {
             " p.account_id = f.friend_id AND p.seen_at > ?), 0, a.username_key FROM friends f"
             " JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ?"
             " ORDER BY 1, 6, 7"),
-        {account, account, account, account, account, shown, account});
+        {account, clock() - settings_.request_lifetime, account, account, account, account, shown, account});
     if (!lists) return storage_failure();
     QJsonArray requests, notices, channels, friend_list;
     for (const row &r : *lists) {
@@ -420,6 +420,12 @@ QJsonObject handlers::social_request(qint64 account, const QJsonObject &body) {
             refused = refusal(QStringLiteral("channel_open"));
             return false;
         }
+        // A request left unanswered past its lifetime is gone: asking again makes a new one, which
+        // the target's bell rings for.
+        if (!db_.exec(QStringLiteral("DELETE FROM social_requests WHERE sender = ? AND target = ? AND kind = ?"
+                                     " AND created_at <= ?"),
+                      {account, target, kind, clock() - settings_.request_lifetime}))
+            return false;
         // The same request again (a retry, or a learner pressing on) stays one request.
         if (!db_.exec(QStringLiteral("INSERT INTO social_requests (sender, target, kind, created_at) VALUES (?, ?, ?, ?)"
                                      " ON CONFLICT (sender, target, kind) DO NOTHING"),
@@ -443,11 +449,12 @@ QJsonObject handlers::social_reply(qint64 account, const QJsonObject &body) {
     bool number = false;
     const qint64 id = id_text.toLongLong(&number);
     if (!number || id <= 0) return refusal(QStringLiteral("invalid_field"), QStringLiteral("id"));
-    const auto rows = db_.query(QStringLiteral("SELECT sender, target, kind FROM social_requests WHERE id = ?"), {id});
+    const auto rows = db_.query(QStringLiteral("SELECT sender, target, kind, created_at FROM social_requests WHERE id = ?"), {id});
     if (!rows) return storage_failure();
     if (rows->empty()) return refusal(QStringLiteral("unknown_request"));
     const qint64 sender = rows->front().at(0).toLongLong();
     const QString kind = rows->front().at(2).toString();
+    const bool expired = rows->front().at(3).toLongLong() <= clock() - settings_.request_lifetime;
     if (rows->front().at(1).toLongLong() != account) return refusal(QStringLiteral("not_your_request"));
     const auto me = member_of(account);
     const auto other = member_of(sender);
@@ -457,7 +464,7 @@ QJsonObject handlers::social_reply(qint64 account, const QJsonObject &body) {
         if (!db_.lock_account(std::min(account, sender))) return false;
         if (!db_.exec(QStringLiteral("DELETE FROM social_requests WHERE id = ?"), {id})) return false;
         if (!accept) return true;
-        if (!other || !may_meet(*me, *other) || blocked_between(account, sender)) {
+        if (expired || !other || !may_meet(*me, *other) || blocked_between(account, sender)) {
             refused = refusal(QStringLiteral("unknown_request"));
             return true; // the request is gone either way
         }

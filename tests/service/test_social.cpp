@@ -222,6 +222,25 @@ class test_social : public handler_test {
         poll(alice);
         for (int i = 0; i < 300; ++i) QVERIFY(call("social_request", alice, {{"target", bob}, {"kind", "voice"}}).value("ok").toBool());
         QCOMPARE(db_->scalar("SELECT COUNT(*) FROM social_requests").toInt(), 1);
+
+        // A request lives a minute: then it is neither listed nor accepted, and asking again is a new one.
+        for (const char *kind : {"voice", "friend"}) {
+            const qint64 first = call("social_request", alice, {{"target", bob}, {"kind", kind}}).value("id").toInteger();
+            now_ += 59;
+            poll(alice);
+            QCOMPARE(ids(poll(bob).value("requests").toArray(), "id"), QList<qint64>{first});
+            now_ += 1;
+            poll(alice);
+            QCOMPARE(poll(bob).value("requests").toArray().size(), 0);
+            QCOMPARE(call("social_reply", bob, {{"id", QString::number(first)}, {"accept", true}}).value("error").toString(),
+                     QStringLiteral("unknown_request"));
+            const qint64 again = call("social_request", alice, {{"target", bob}, {"kind", kind}}).value("id").toInteger();
+            QVERIFY(again > first);
+            QCOMPARE(ids(poll(bob).value("requests").toArray(), "id"), QList<qint64>{again});
+            QVERIFY(call("social_reply", bob, {{"id", QString::number(again)}, {"accept", true}}).value("ok").toBool());
+        }
+        QCOMPARE(poll(bob).value("channels").toArray().size(), 1);
+        QCOMPARE(poll(bob).value("friends").toArray().size(), 1);
     }
 
     void cohorts() {
@@ -317,13 +336,12 @@ class test_social : public handler_test {
             {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {alice, nobody_joined}},
             {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {alice, bob}},
             {"INSERT INTO friends (account_id, friend_id, since) VALUES (?, ?, 0)", {bob, teo}},
-            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (7, ?, ?, 'friend', "
-             "0)",
-             {teo, alice}},
-            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (3, ?, ?, 'text', 0)",
-             {bob, alice}},
-            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (5, ?, ?, 'text', 0)",
-             {alice, bob}},
+            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (7, ?, ?, 'friend', ?)",
+             {teo, alice, now_}},
+            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (3, ?, ?, 'text', ?)",
+             {bob, alice, now_}},
+            {"INSERT INTO social_requests (id, sender, target, kind, created_at) VALUES (5, ?, ?, 'text', ?)",
+             {alice, bob, now_}},
             {"INSERT INTO notices (id, account_id, kind, other_id, created_at, read_at) VALUES (2, ?, "
              "'friend_accepted', ?, 0, 0)",
              {alice, bob}},
