@@ -15,6 +15,18 @@
 
 namespace pool_jobs {
 
+namespace {
+thread_local bool t_helping = false;
+std::shared_ptr<job_base> take_soon();
+} // namespace
+
+helping_waits::helping_waits() : was_(t_helping) {
+    t_helping = true;
+}
+helping_waits::~helping_waits() {
+    t_helping = was_;
+}
+
 void job_base::run_here() {
     int expected = queued;
     if (!stage_.compare_exchange_strong(expected, running, std::memory_order_acq_rel)) return;
@@ -28,6 +40,12 @@ void job_base::run_here() {
 
 void job_base::wait() {
     run_here();
+    // Begun elsewhere: the queue's next soon jobs are the ones the waiter wants after this one.
+    while (t_helping && !done()) {
+        const std::shared_ptr<job_base> next = take_soon();
+        if (!next) break;
+        next->run_here();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return done(); });
 }
@@ -55,6 +73,17 @@ void lower_this_thread() {
     if (!lowered) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     lowered = true;
 #endif
+}
+
+std::shared_ptr<job_base> take_soon() {
+    queue &q = jobs();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    while (!q.soon.empty()) {
+        std::shared_ptr<job_base> next = q.soon.front().lock();
+        q.soon.pop_front();
+        if (next) return next;
+    }
+    return nullptr;
 }
 
 void worker() {

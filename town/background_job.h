@@ -134,6 +134,19 @@ class job_base {
 
 // Queues a job; a job nobody holds any longer when its turn comes is dropped.
 void post(const std::shared_ptr<job_base> &job, bool later);
+// While one lives, a wait on this thread for a job another thread has begun runs the soon jobs
+// still queued instead of sleeping. For a wait with a core idle and nothing else to do (the first
+// frame, waiting for its pictures); a frame that has its own work to show must not take others'.
+class helping_waits {
+  public:
+    helping_waits();
+    ~helping_waits();
+    helping_waits(const helping_waits &) = delete;
+    helping_waits &operator=(const helping_waits &) = delete;
+
+  private:
+    bool was_;
+};
 // Jobs queued and not yet taken, for tests.
 std::size_t waiting();
 // How many jobs run side by side: one core fewer than the process may use, at least one.
@@ -186,6 +199,7 @@ template <typename F, typename... Args> auto start(bool later, F &&f, Args &&...
 } // namespace pool_jobs
 
 template <typename T> using background_job = pool_jobs::job<T>;
+using helping_waits = pool_jobs::helping_waits;
 
 template <typename F, typename... Args> auto start_background_job(F &&f, Args &&...args) {
     return pool_jobs::start(false, std::forward<F>(f), std::forward<Args>(args)...);
@@ -196,6 +210,8 @@ template <typename F, typename... Args> auto start_later_background_job(F &&f, A
 
 #else
 template <typename T> using background_job = one_thread_jobs::job<T>;
+// One thread: a wait runs the job itself, there is nobody to help.
+struct helping_waits {};
 
 template <typename F, typename... Args> auto start_background_job(F &&f, Args &&...args) {
     return one_thread_jobs::start(std::forward<F>(f), std::forward<Args>(args)...);

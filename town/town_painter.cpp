@@ -1332,6 +1332,9 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
         prefetch_chapter(content::chapter());
         prefetch_bus();
     }
+    // The first frame has nothing to show until its pictures are in: its thread decodes beside the pool's.
+    std::optional<helping_waits> first_frame_helps;
+    if (!painted_) first_frame_helps.emplace();
     painted_ = true;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

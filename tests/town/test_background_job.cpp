@@ -15,6 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +52,7 @@ class busy_threads {
         released_.notify_all();
     }
     bool timed_out() const { return timed_out_; }
+    const background_job<int> &held(int i) const { return held_.at(size_t(i)); }
 
   private:
     std::vector<background_job<int>> held_;
@@ -167,6 +170,36 @@ class test_background_job : public QObject {
         QCOMPARE(kept.result(), 7);
         QTRY_COMPARE(pool_jobs::waiting(), std::size_t(0));
         QCOMPARE(runs.load(), 0);
+    }
+
+    void a_helping_wait_runs_queued_soon_jobs_meanwhile_but_no_later_ones() {
+        QThread *const here = QThread::currentThread();
+        for (const bool helping : {true, false}) {
+            background_job<QThread *> soon, later;
+            {
+                busy_threads busy;
+                soon = start_background_job([] { return QThread::currentThread(); });
+                later = start_later_background_job([] { return QThread::currentThread(); });
+                // The job waited for is a pool thread's; it ends once the soon job is done, or after a
+                // while when nobody here runs it.
+                std::thread releaser([&] {
+                    QElapsedTimer clock;
+                    clock.start();
+                    while (!soon.isFinished() && clock.elapsed() < 300)
+                        QThread::msleep(1);
+                    busy.release(pool_jobs::threads());
+                });
+                {
+                    std::optional<helping_waits> help;
+                    if (helping) help.emplace();
+                    busy.held(0).waitForFinished();
+                }
+                releaser.join();
+                QVERIFY(!busy.timed_out());
+            }
+            QCOMPARE(soon.result() == here, helping);
+            QVERIFY(later.result() != here);
+        }
     }
 
     void image_work_on_the_gui_thread_does_not_wait_behind_jobs() {
