@@ -155,10 +155,15 @@ void let_go_of_old_entries(const QString &folder) {
     }
 }
 
+// Set once the application ends: nothing is written after this entry.
+std::atomic<bool> g_ending{false};
+
 // Written under a name of its own and renamed over the entry, so a mapped entry is never cut short
 // and a torn write is never found under the entry's name. Each entry reaches the disk before the
 // next is written: left to pile up, the whole cache's first writing went out at once and the
-// next save's own sync on the GUI thread waited behind it.
+// next save's own sync on the GUI thread waited behind it. The last entry, written while the
+// program ends, is left to the system to write out: nothing follows it to wait behind it, and the
+// end waiting for the disk took tens of ms (an entry cut short by a crash fails its checksum).
 void store(const QString &folder, const QString &path, const entry_key &key, qint64 source_length,
            const QImage &image) {
     if (!QDir().mkpath(folder)) return;
@@ -181,7 +186,7 @@ void store(const QString &folder, const QString &path, const entry_key &key, qin
     const bool written =
         out.write(reinterpret_cast<const char *>(&h), sizeof h) == qint64(sizeof h) &&
         out.write(reinterpret_cast<const char *>(image.constBits()), qint64(bytes)) == qint64(bytes) &&
-        out.flush() && ::fdatasync(out.handle()) == 0;
+        out.flush() && (g_ending.load() || ::fdatasync(out.handle()) == 0);
     out.close();
     if (!written ||
         std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -202,6 +207,7 @@ QThreadPool &writer() {
         // At the end of the application the entry being written is finished and the rest are
         // dropped, so no write is still running while the libraries it uses are torn down.
         qAddPostRoutine([] {
+            g_ending = true;
             g_writer->clear();
             g_writer->waitForDone();
         });
