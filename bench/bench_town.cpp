@@ -218,10 +218,12 @@ void crowd_figures(const std::vector<int> &counts, int measured, bool hide_cover
         QList<peer_record> peers = spread_peers(rng, count, 150, 1300, 470, 280, 40);
         town.set_online_players(peers);
         QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        qint64 tick_ns = 0;
         const auto paint = [&] {
             QElapsedTimer t;
             t.start();
             town.tick(1.0 / 60);
+            tick_ns = t.nsecsElapsed();
             QPainter p(&frame);
             p.scale(1920.0 / 1600, 1080.0 / 900);
             painter.paint(p, town);
@@ -242,12 +244,47 @@ void crowd_figures(const std::vector<int> &counts, int measured, bool hide_cover
             paint();
         }
         std::vector<double> frames;
+        struct slow_frame {
+            double ms;
+            int index;
+            qint64 tick_ns;
+            town_painter::frame_costs costs;
+        };
+        std::vector<slow_frame> slow;
         for (int i = 0; i < measured; ++i) {
             if (i % 90 == 0) report();
             frames.push_back(paint());
+            slow.push_back({frames.back(), i, tick_ns, painter.last_costs()});
         }
         std::printf("  %4d peers: median %6.2f ms, worst %6.2f ms, cold first frame %7.2f ms\n", count,
                     median(frames), *std::max_element(frames.begin(), frames.end()), cold);
+        // KELVANO_BENCH_SLOW=N: what the N slowest frames spent their time on, after the median frame.
+        const int show = std::min(int(slow.size()), qEnvironmentVariableIntValue("KELVANO_BENCH_SLOW"));
+        if (show > 0) {
+            const auto part = [&](auto of) {
+                std::vector<double> v;
+                for (const slow_frame &f : slow)
+                    v.push_back(double(of(f)));
+                return median(v);
+            };
+            std::printf(
+                "        median parts: tick %.2f, plan %.2f, make %.2f, compose %.2f ms; %.0f figures "
+                "made\n",
+                part([](const slow_frame &f) { return f.tick_ns; }) / 1e6,
+                part([](const slow_frame &f) { return f.costs.plan_ns; }) / 1e6,
+                part([](const slow_frame &f) { return f.costs.make_ns; }) / 1e6,
+                part([](const slow_frame &f) { return f.costs.compose_ns; }) / 1e6,
+                part([](const slow_frame &f) { return f.costs.made; }));
+        }
+        std::partial_sort(slow.begin(), slow.begin() + show, slow.end(),
+                          [](const slow_frame &a, const slow_frame &b) { return a.ms > b.ms; });
+        for (int k = 0; k < show; ++k) {
+            const slow_frame &f = slow[size_t(k)];
+            std::printf("        %6.2f ms, frame %d (%d after a report): tick %.2f, plan %.2f, make %.2f, "
+                        "compose %.2f ms; %d figures made, %d pictures\n",
+                        f.ms, f.index, f.index % 90, f.tick_ns / 1e6, f.costs.plan_ns / 1e6,
+                        f.costs.make_ns / 1e6, f.costs.compose_ns / 1e6, f.costs.made, f.costs.pictures);
+        }
     }
 }
 

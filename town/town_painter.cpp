@@ -294,7 +294,7 @@ void town_painter::load() {
     avatar_table_ = load_object(QStringLiteral("assets/avatars/regions.json"));
     for (int id = 0; id < avatar_catalog::COUNT; ++id) {
         if (avatar_pending_[id].isValid()) avatar_pending_[id].waitForFinished();
-        avatar_pending_[id] = background_job<QImage>();
+        avatar_pending_[id] = background_job<decoded_sheet>();
         avatars_[id] = QImage();
         avatar_decoded_[id] = false;
         avatar_read_[id] = false;
@@ -469,25 +469,52 @@ void town_painter::set_font(const QFont &font) {
 }
 
 QRect town_painter::opaque_part(const QImage *sheet, const QRect &region) {
-    const sheet_region key{sheet, region};
-    const auto found = opaque_.constFind(key);
+    const auto found = opaque_.constFind(sheet_region{sheet, region});
     if (found != opaque_.constEnd()) return *found;
+    return *opaque_.insert(sheet_region{sheet, region}, find_opaque_part(*sheet, region));
+}
+
+town_painter::decoded_sheet town_painter::decode_sheet(const QByteArray &bytes,
+                                                       const std::vector<QRect> &regions) {
+    // Finding a figure's opaque part reads all of its region: here, while the sheet is in the cache,
+    // instead of in the frame that first draws the pose.
+    decoded_sheet out{decode(bytes), {}};
+    out.opaque.reserve(regions.size());
+    for (const QRect &r : regions)
+        if (out.image.rect().contains(r)) out.opaque.emplace_back(r, find_opaque_part(out.image, r));
+    return out;
+}
+
+QRect town_painter::find_opaque_part(const QImage &sheet, const QRect &region) {
     // Sheets leave room round each figure; copying that room every frame costs as much as the figure.
-    const QImage part = sheet->copy(region).convertToFormat(QImage::Format_ARGB32);
-    int top = part.height(), bottom = -1, left = part.width(), right = -1;
-    for (int y = 0; y < part.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(part.constScanLine(y));
-        for (int x = 0; x < part.width(); ++x) {
-            if (qAlpha(line[x]) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
+    // Read in place where the alpha is the top byte of each pixel, as decoded sheets have it.
+    const bool in_place =
+        sheet.rect().contains(region) &&
+        (sheet.format() == QImage::Format_ARGB32 || sheet.format() == QImage::Format_ARGB32_Premultiplied);
+    const QImage part = in_place ? QImage() : sheet.copy(region).convertToFormat(QImage::Format_ARGB32);
+    const int w = region.width(), h = region.height();
+    const auto row = [&](int y) {
+        return in_place ? reinterpret_cast<const QRgb *>(sheet.constScanLine(region.y() + y)) + region.x()
+                        : reinterpret_cast<const QRgb *>(part.constScanLine(y));
+    };
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = row(y);
+        int a = 0;
+        while (a < w && qAlpha(line[a]) == 0)
+            ++a;
+        if (a == w) continue;
+        // Only what lies outside the columns already found can widen them.
+        int b = w - 1;
+        while (b > right && qAlpha(line[b]) == 0)
+            --b;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, a);
+        right = std::max(right, b);
     }
-    const QRect opaque =
-        bottom < 0 ? QRect() : QRect(region.x() + left, region.y() + top, right - left + 1, bottom - top + 1);
-    return *opaque_.insert(key, opaque);
+    return bottom < 0 ? QRect()
+                      : QRect(region.x() + left, region.y() + top, right - left + 1, bottom - top + 1);
 }
 
 // Device pixels round the foot point: the sprite above it, the shadow at (7, 2) below it.
@@ -625,6 +652,7 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
             clock.start();
             f = &figure(key);
             making_ns_ += clock.nsecsElapsed();
+            ++planning_costs_.made;
             remember_made(key);
         }
     }
@@ -641,6 +669,7 @@ void town_painter::make_planned_figures(const QTransform &device) {
     std::vector<figure_image> made(to_make_.size());
     QElapsedTimer clock;
     clock.start();
+    planning_costs_.made += int(to_make_.size());
     std::atomic<size_t> next{0};
     const int bands = std::clamp(int(to_make_.size()), 1, frame_threads::bands());
     frame_threads::run_bands(bands, [&](int) {
@@ -652,6 +681,7 @@ void town_painter::make_planned_figures(const QTransform &device) {
     // What one figure costs a core, for the next frame's budget.
     const qint64 each = clock.nsecsElapsed() * bands / qint64(to_make_.size());
     make_estimate_ns_ = (3 * make_estimate_ns_ + each) / 4;
+    planning_costs_.make_ns += clock.nsecsElapsed();
     for (size_t i = 0; i < to_make_.size(); ++i) {
         const figure_key &key = to_make_[i].key;
         const qint64 bytes = made[i].image.sizeInBytes();
@@ -1112,9 +1142,15 @@ const QImage *town_painter::environment(const QString &id) const {
 const QImage &town_painter::avatar_sheet(int id) const {
     if (!avatar_decoded_[id]) {
         read_avatar(id);
-        avatars_[id] =
-            avatar_pending_[id].isValid() ? avatar_pending_[id].result() : decode(avatar_files_[id]);
-        avatar_pending_[id] = background_job<QImage>();
+        if (avatar_pending_[id].isValid()) {
+            decoded_sheet decoded = avatar_pending_[id].result();
+            avatars_[id] = std::move(decoded.image);
+            for (const auto &[region, part] : decoded.opaque)
+                opaque_.insert(sheet_region{&avatars_[id], region}, part);
+        } else {
+            avatars_[id] = decode(avatar_files_[id]);
+        }
+        avatar_pending_[id] = background_job<decoded_sheet>();
         avatar_decoded_[id] = true;
     }
     return avatars_[id];
@@ -1130,7 +1166,10 @@ bool town_painter::avatar_ready(int id) const {
     if (!avatar_pending_[id].isValid()) {
         read_avatar(id);
         // Decoding a sheet takes several milliseconds; learners who join are drawn once it is done.
-        avatar_pending_[id] = start_background_job(decode, avatar_files_[id]);
+        std::vector<QRect> regions;
+        for (const QRect &r : std::as_const(avatar_regions_[id]))
+            if (std::find(regions.begin(), regions.end(), r) == regions.end()) regions.push_back(r);
+        avatar_pending_[id] = start_background_job(decode_sheet, avatar_files_[id], std::move(regions));
         return false;
     }
     if (!avatar_pending_[id].isFinished()) return false;
@@ -1352,8 +1391,12 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
         const bool ready = prepared_ && prepared_->town == &town && prepared_->device == device;
         street_frame frame = ready ? std::move(*prepared_) : plan_street(painter, town);
         prepared_.reset();
+        costs_ = planning_costs_;
         plan_ = std::move(frame.plan);
+        QElapsedTimer clock;
+        clock.start();
         draw_plan(painter);
+        costs_.compose_ns = clock.nsecsElapsed();
         for (const overlay_call &o : frame.overlays)
             o.call(painter);
         // What the clip left out still shows the frames before: the next frame draws it.
@@ -1416,6 +1459,9 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
 }
 
 town_painter::street_frame town_painter::plan_street(QPainter &painter, const town_v2 &town) {
+    QElapsedTimer clock;
+    clock.start();
+    planning_costs_ = {};
     making_ns_ = 0;
     stand_ins_ = 0;
     in_frame_ = true;
@@ -1447,6 +1493,8 @@ town_painter::street_frame town_painter::plan_street(QPainter &painter, const to
     planning_ = false;
     recording_ = false;
     in_frame_ = false;
+    planning_costs_.pictures = int(plan_.size());
+    planning_costs_.plan_ns = clock.nsecsElapsed() - planning_costs_.make_ns;
     out.plan = std::move(plan_);
     out.overlays = std::move(overlays_);
     plan_.clear();

@@ -69,6 +69,15 @@ class town_painter {
     bool hide_covered = true;
     // Figures the last frame had no time to make, drawn from the nearest size or pose made before.
     int stand_ins() const { return stand_ins_; }
+    // Where the last street frame's time went, for finding what makes a slow frame slow.
+    struct frame_costs {
+        qint64 plan_ns = 0;    // placing people and tags, figures made on the way included
+        qint64 make_ns = 0;    // figures made side by side at the end of planning
+        qint64 compose_ns = 0; // blending the plan into the frame
+        int made = 0;          // figures made
+        int pictures = 0;      // pictures in the plan
+    };
+    const frame_costs &last_costs() const { return costs_; }
 
     static int direction_id(QPointF d);
     static QString environment_path(const QString &id);
@@ -145,7 +154,13 @@ class town_painter {
     mutable std::array<QByteArray, 40> avatar_files_;
     mutable std::array<QImage, 40> avatars_; // decoded on first use
     mutable std::array<bool, 40> avatar_decoded_{};
-    mutable std::array<background_job<QImage>, 40> avatar_pending_; // decoding in the background
+    // A sheet decoded off the frame, with the opaque part of each of its regions found there too.
+    struct decoded_sheet {
+        QImage image;
+        std::vector<std::pair<QRect, QRect>> opaque; // region, its opaque part
+    };
+    static decoded_sheet decode_sheet(const QByteArray &bytes, const std::vector<QRect> &regions);
+    mutable std::array<background_job<decoded_sheet>, 40> avatar_pending_; // decoding in the background
     mutable std::array<QHash<QString, QRect>, 40> avatar_regions_;
     struct avatar_pose {
         QRect region;
@@ -217,6 +232,7 @@ class town_painter {
     const figure_image &figure(const figure_key &key);
     // The part of a sheet's region that has any opaque pixel, in sheet coordinates; empty when none.
     QRect opaque_part(const QImage *sheet, const QRect &region);
+    static QRect find_opaque_part(const QImage &sheet, const QRect &region);
     void draw_figure(QPainter &painter, QPointF p, const figure_key &key);
     const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
     void clear_caches();
@@ -338,7 +354,7 @@ class town_painter {
     static constexpr qint64 TAG_BYTES = 16ll << 20;
     lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};
     lru_cache<tag_key, tag_image> tags_{TAG_BYTES};
-    QHash<sheet_region, QRect> opaque_;
+    mutable QHash<sheet_region, QRect> opaque_;
     // The figures made lately from each sheet facing each way, oldest first.
     QHash<sprite_id, QVarLengthArray<figure_key, 32>> made_sizes_;
     static constexpr qsizetype MADE_SIZES = 32;
@@ -363,6 +379,7 @@ class town_painter {
     qint64 making_ns_ = 0;  // spent making figures in this frame
     bool in_frame_ = false; // within paint(): only a whole frame has a budget
     int stand_ins_ = 0;     // figures of the last frame drawn from a neighbouring size or pose
+    frame_costs costs_, planning_costs_;
     bool painted_ = false;  // a first frame has been drawn since load()
     quint64 frames_ = 0;    // frames painted
 };

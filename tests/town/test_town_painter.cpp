@@ -243,6 +243,67 @@ class test_town_painter : public QObject {
         }
     }
 
+    // Sheets leave room round a figure, and the room differs from pose to pose: each figure is kept
+    // trimmed to its own opaque pixels, and still lands where its region puts it, mirrored or not.
+    void a_figure_with_room_round_it_lands_where_its_sheet_puts_it() {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        QDir().mkpath(root + "/assets/environments");
+        QDir().mkpath(root + "/assets/avatars");
+        two_halves(160, 90, BG_LEFT, BG_RIGHT).save(root + "/assets/environments/street.png");
+        // Avatar 31 mirrors its left poses. Facing down: a figure at (8, 30), 16 by 50, in the region
+        // at the sheet's left; standing left: one at (6, 10), 12 by 70, in the region beside it.
+        QImage sheet(80, 100, QImage::Format_ARGB32);
+        sheet.fill(Qt::transparent);
+        QPainter(&sheet).fillRect(8, 30, 16, 50, SPRITE_LEFT);
+        QPainter(&sheet).fillRect(46, 10, 12, 70, SPRITE_RIGHT);
+        sheet.save(root + town_painter::avatar_path(31).prepend('/'));
+        QJsonObject poses;
+        for (int d = 0; d < 4; ++d)
+            for (const char *pose : {"idle", "0", "1", "2", "3"})
+                poses.insert(QStringLiteral("%1_%2").arg(d).arg(pose),
+                             d == 2 ? box(40, 0, 40, 100) : box(0, 0, 40, 100));
+        QFile f(root + "/assets/avatars/regions.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"31", poses}}).toJson());
+        f.close();
+        resource_tree::init(root);
+        town_painter painter;
+        painter.load();
+        town_v2 town;
+        town.start();
+        const QPointF down(300, 700), left(600, 700);
+        town.set_online_players({peer_record{1, down.x(), down.y(), true, 0, 1, 31, "a"},
+                                 peer_record{2, left.x(), left.y(), true, -1, 0, 31, "b"}});
+        town.tick(0);
+        // Learners who join are drawn once their sheets are decoded.
+        render(painter, town);
+        painter.finish_pictures();
+        render(painter, town);
+        const QImage street = render(painter, town);
+        resource_tree::shutdown();
+        // Where a rectangle of the region lands, in the frame, at the figure's height (a youth's).
+        const auto check = [&](QPointF feet, QRectF in_region, QColor colour) {
+            const double h = 0.84 * town_v2::world_height(feet), s = h / 100;
+            const QRectF at(feet.x() - 20 * s + in_region.x() * s, feet.y() - h + in_region.y() * s,
+                            in_region.width() * s, in_region.height() * s);
+            QVERIFY(close_to(street.pixelColor(at.center().toPoint()), colour));
+            for (const QPointF outside :
+                 {QPointF(at.left() - 3, at.center().y()), QPointF(at.right() + 3, at.center().y()),
+                  QPointF(at.center().x(), at.top() - 3), QPointF(at.center().x(), at.bottom() + 3)})
+                QVERIFY2(close_to(street.pixelColor(outside.toPoint()), BG_LEFT),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(outside.x()).arg(outside.y())));
+            for (const QPointF inside :
+                 {QPointF(at.left() + 2, at.center().y()), QPointF(at.right() - 2, at.center().y()),
+                  QPointF(at.center().x(), at.top() + 2), QPointF(at.center().x(), at.bottom() - 2)})
+                QVERIFY2(close_to(street.pixelColor(inside.toPoint()), colour),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(inside.x()).arg(inside.y())));
+        };
+        check(down, QRectF(8, 30, 16, 50), SPRITE_LEFT);
+        // Mirrored: the room left of the figure in the sheet is right of it on the street.
+        check(left, QRectF(40 - 6 - 12, 10, 12, 70), SPRITE_RIGHT);
+    }
+
     // Tags stay above each head, but two people standing close never get overlapping tags.
     void tags_never_overlap() {
         picture_tree tree(true);
