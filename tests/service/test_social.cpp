@@ -289,6 +289,14 @@ class test_social : public handler_test {
         QCOMPARE(ids(full.value("alternatives").toArray(), "room"), (QList<qint64>{2, 3, 4}));
         QCOMPARE(full.value("alternatives").toArray().at(0).toObject(), (QJsonObject{{"room", 2}, {"players", 0}, {"capacity", 2}}));
         QVERIFY(join(alice).value("ok").toBool()); // joining one's own room again is no overflow
+        // Room 1 of another chapter, and the youth room 1, are rooms of their own.
+        QVERIFY(join(teo, 1, false, 2).value("ok").toBool());
+        QVERIFY(join(cem, 1, false, 1).value("ok").toBool());
+        poll(teo);
+        poll(cem);
+        QCOMPARE(peers(alice), QList<qint64>{bob});
+        QCOMPARE(peers(teo), QList<qint64>{});
+        QVERIFY(call("room_leave", teo, {{"leave", true}}).value("ok").toBool());
         const QString channel = accepted(alice, bob, "text");
         QVERIFY2(!channel.isEmpty() && !channel.startsWith("refused"), qPrintable(channel));
 
