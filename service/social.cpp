@@ -628,13 +628,16 @@ QJsonObject handlers::report(qint64 account, const QJsonObject &body) {
     fields f(body);
     qint64 target = 0;
     if (auto bad = check_target(db_, f, account, &target)) return *bad;
-    const QString reason = body.value(QStringLiteral("reason")).toString();
+    // An empty text is stored as one, never as NULL: a report without a reason, or about someone the
+    // learner never wrote to, is still a report.
+    auto stored_text = [](const QString &text) { return text.isNull() ? QStringLiteral("") : text; };
+    const QString reason = stored_text(body.value(QStringLiteral("reason")).toString());
     // The moderator sees the newest text channel of the two, open or ended.
-    const QString channel = db_.scalar(QStringLiteral("SELECT id FROM channels WHERE kind = 'text' AND"
+    const QString channel = stored_text(db_.scalar(QStringLiteral("SELECT id FROM channels WHERE kind = 'text' AND"
                                                       " ((a = ? AND b = ?) OR (a = ? AND b = ?)) ORDER BY opened_at DESC,"
                                                       " id DESC LIMIT 1"),
                                        {account, target, target, account})
-                                .toString();
+                                .toString());
     const QJsonArray messages = channel.isEmpty() ? QJsonArray() : channel_messages(channel, 0, settings_.text_window);
     if (!db_.transaction([&] {
             return db_.exec(QStringLiteral("INSERT INTO reports (reporter, target, reason, channel_id, messages, created_at)"

@@ -2,6 +2,8 @@
 #include "tests/service/handler_test.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -214,6 +216,12 @@ class test_social : public handler_test {
         QCOMPARE(window.first().toObject().value("id").toInt(), 8);
         QCOMPARE(window.last().toObject().value("id").toInt(), 67);
         QCOMPARE(window.last().toObject().value("text").toString(), QStringLiteral("m59"));
+        // A report keeps the same newest 60.
+        const QJsonObject reported = call("report", bob, {{"target", alice}});
+        QVERIFY2(reported.value("ok").toBool(), qPrintable(QJsonDocument(reported).toJson()));
+        const QString listed = handlers::list_reports(*db_);
+        QCOMPARE(listed.count('\n'), 61);
+        QVERIFY2(listed.contains("\n  8 ") && listed.contains("\n  67 alice: m59\n") && !listed.contains("\n  7 "), qPrintable(listed));
     }
 
     void many_requests_stay_one() {
@@ -391,6 +399,9 @@ class test_social : public handler_test {
         join(alice);
         join(bob);
         poll(alice);
+        // Someone only seen in the room, and a report without a reason, are reported all the same.
+        QVERIFY(call("report", bob, {{"target", alice}}).value("ok").toBool());
+        QVERIFY(handlers::list_reports(*db_).contains(QRegularExpression("^report 1 at [-0-9T:Z]+: bob about alice: \n$")));
         QVERIFY(accepted(alice, bob, "friend").isEmpty());
         const QString channel = accepted(alice, bob, "text");
         QVERIFY(send(bob, channel, "kaba bir söz").value("ok").toBool());
@@ -403,7 +414,7 @@ class test_social : public handler_test {
         QVERIFY2(listed.contains("alice about bob: Review requested by a player."), qPrintable(listed));
         QVERIFY2(listed.contains("1 bob: kaba bir söz") && listed.contains("2 alice: lütfen"), qPrintable(listed));
         // What a learner typed stays on its own line: a line break cannot forge a record.
-        QCOMPARE(listed.count('\n'), 4);
+        QCOMPARE(listed.count('\n'), 5);
         QVERIFY2(listed.contains("  3 bob: a\\nreport 9 at 2020-01-01T00:00:00Z: x about y: z\\r\\\\n\n"), qPrintable(listed));
 
         QVERIFY(call("block", alice, {{"target", bob}, {"reason", "x"}}).value("ok").toBool());
