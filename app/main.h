@@ -4,6 +4,7 @@
 // start-up and the components it owns.
 #pragma once
 
+#include "progress/profile_writer.h"
 #include "town/garden_gate.h"
 #include "town/street_chat.h"
 #include "ui/app_host.h"
@@ -40,7 +41,11 @@ class main : public app_host {
     void show_tab(const QString &tab) override;
     void refresh_stats() override;
     void notify(const QString &message) override;
+    // Saves without waiting for the disk: the write runs on the writer's thread, and one that
+    // fails there is told at the next frame. A save that cannot even begin is told at once.
     bool persist() override;
+    profile_writer saves;
+    void tell_save_failed();
     void set_town_locked(bool locked) override;
     QRect back_rect(QPushButton *back, int x = 24) const override;
     void stop_speech() override;

@@ -480,10 +480,14 @@ void main::notify(const QString &message) {
 
 bool main::persist() {
     if (!profile) return false;
-    if (profile->store()) return true;
+    if (profile->store(saves)) return true;
+    tell_save_failed();
+    return false;
+}
+
+void main::tell_save_failed() {
     notify(t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
              QStringLiteral("Could not save. Your progress remains in this session.")));
-    return false;
 }
 
 void main::refresh_stats() {
@@ -517,6 +521,11 @@ int main::mastered_words() const {
 
 void main::tick_frame(double dt) {
     toast_time -= dt;
+    // The state stays in memory and the next save writes it whole again.
+    if (profile && saves.take_failures().contains(profile->path)) {
+        profile->save_error = true;
+        tell_save_failed();
+    }
     // Set again every frame, so the hint follows a language change.
     if (toast_time <= 0 && toast) toast->setText(idle_hint());
     if (count_to_ >= 0) {

@@ -183,6 +183,8 @@ void main_online::load_account_profile() {
     const int id = account_->account_id();
     const QString path = QDir(root_.save_base).absoluteFilePath(u"accounts/%1/profile.json"_s.arg(id));
     auto next = std::make_unique<::profile>(path);
+    // A save of this account still on its way to the disk is read back whole, not as it was.
+    root_.saves.flush();
     const bool known_here = QFileInfo::exists(path);
     next->restore();
     if (!known_here && root_.profile) {

@@ -482,7 +482,9 @@ std::optional<QPointF> platform_probe::find_clickable(const QString &text) const
 }
 
 std::optional<QJsonValue> platform_probe::saved_value(const QString &path) const {
-    // The file the game saves to now: the signed-in account's own, or the folder's.
+    // The file the game saves to now: the signed-in account's own, or the folder's, with any save
+    // still on its way written first.
+    host_.saves.flush();
     QFile file(host_.profile ? host_.profile->path : QDir(host_.save_base).absoluteFilePath(QStringLiteral("profile.json")));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QJsonValue value = QJsonDocument::fromJson(file.readAll()).object();

@@ -6,6 +6,7 @@
 #include "content/language_catalog.h"
 #include "content/module_manager.h"
 #include "platform/durable_file.h"
+#include "progress/profile_writer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -170,6 +171,14 @@ bool profile::set_aside() {
 }
 
 bool profile::store() {
+    return store_with(nullptr);
+}
+
+bool profile::store(profile_writer &writer) {
+    return store_with(&writer);
+}
+
+bool profile::store_with(profile_writer *writer) {
     save_error = true;
     // Progress read against a course that was not there lost its lists on the way in; writing it
     // would make that loss permanent.
@@ -185,7 +194,10 @@ bool profile::store() {
         save_error = false;
         return true;
     }
-    if (!durable_file::write(path, text)) return false;
+    if (writer)
+        writer->write(path, text);
+    else if (!durable_file::write(path, text))
+        return false;
     stored_path_ = path;
     stored_text_ = text;
     save_error = false;

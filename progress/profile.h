@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class profile_writer;
+
 struct word_state {
     int correct = 0;
     int due = 0;
@@ -22,6 +24,9 @@ class profile {
     // Writes the file through a new temporary file and a rename. Refused for a profile that was
     // restored while no course was loaded.
     bool store();
+    // The same checks, but the write itself is handed to the writer: true when it was queued (or
+    // nothing changed). A write that fails later is told by the writer's failures.
+    bool store(profile_writer &writer);
     // A save path that is not a regular file (a FIFO, a folder) is unreadable and set aside.
     bool restore();
     QString pair_id() const { return meaning_language + QLatin1Char('-') + learning_language; }
@@ -97,6 +102,7 @@ class profile {
     QString stored_path_;
     QByteArray stored_text_;
 
+    bool store_with(profile_writer *writer);
     QJsonObject progress_record() const;
     void read_progress(const QJsonObject &source);
     bool set_aside();

@@ -118,6 +118,7 @@ QString game::stats() const {
 }
 
 QJsonObject game::saved() const {
+    root->saves.flush();
     const QString path =
         root->profile ? root->profile->path : save_dir.filePath(QStringLiteral("profile.json"));
     return QJsonDocument::fromJson(test_support::read_file(path)).object();

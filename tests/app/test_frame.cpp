@@ -436,6 +436,25 @@ class test_frame : public QObject {
         // The next save tries again.
         r.profile->path = g.save_dir.filePath(QStringLiteral("profile.json"));
         QVERIFY(r.persist());
+        QVERIFY(r.saves.flush());
+
+        // A write that fails on the writer's thread (a folder under the save's name) is told at the
+        // next frame, and the state stays to be saved again.
+        const QString folder = g.save_dir.filePath(QStringLiteral("folder.json"));
+        QVERIFY(QDir().mkpath(folder));
+        r.profile->path = folder;
+        r.profile->remember(QStringLiteral("kedi"));
+        r.notify(QStringLiteral("-"));
+        QVERIFY(r.persist());
+        r.saves.flush();
+        g.frames(1);
+        QCOMPARE(g.toast(), QStringLiteral("Could not save. Your progress remains in this session."));
+        QVERIFY(r.profile->save_error);
+        QVERIFY(r.profile->learned.contains(QStringLiteral("kedi")));
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(r.persist());
+        QVERIFY(r.saves.flush());
+        QVERIFY(test_support::read_file(folder).contains("kedi"));
     }
 
     void unreadable_save_changes_the_start_notice() {

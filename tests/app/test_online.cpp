@@ -137,6 +137,7 @@ class test_online : public QObject {
         g.button("My account / Continue")->click();
         QCOMPARE(r.active_tab, QStringLiteral("account"));
         // Nothing was saved before anyone signed in.
+        r.saves.flush();
         QVERIFY(!QFile::exists(QDir(r.save_base).filePath("profile.json")));
     }
 

@@ -142,6 +142,7 @@ class test_online_service : public QObject {
         QVERIFY(id > 0);
         // The account's own profile file; the offline one is left as it was.
         QCOMPARE(r.profile->path, g.save_dir.filePath(QStringLiteral("accounts/%1/profile.json").arg(id)));
+        r.saves.flush();
         QCOMPARE(test_support::read_file(g.save_dir.filePath("profile.json")), offline);
         QVERIFY(QFile::exists(r.profile->path));
         // The cloud's progress replaced the local one, and the town reads the new profile's list.

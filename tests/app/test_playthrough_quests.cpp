@@ -175,6 +175,7 @@ class test_playthrough_quests : public QObject {
             g.root->walk_discovery(QStringLiteral("park"));
             g.root->open_discovery(QStringLiteral("park"), QStringLiteral("bus"));
             QCOMPARE(g.root->active_tab, QStringLiteral("quests"));
+            g.root->saves.flush();
             QVERIFY(QFile::copy(g.save.filePath(QStringLiteral("profile.json")),
                                 kept.filePath(QStringLiteral("profile.json"))));
         }

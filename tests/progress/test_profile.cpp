@@ -2,6 +2,8 @@
 #include "content/content.h"
 #include "content/module_manager.h"
 #include "progress/profile.h"
+#include "platform/durable_file.h"
+#include "progress/profile_writer.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -10,7 +12,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,6 +399,88 @@ class test_profile : public QObject {
         p.path = elsewhere;
         QVERIFY(p.store());
         QCOMPARE(read_file(elsewhere), mine);
+    }
+
+    // Saves handed to the writer while earlier ones are on their way: the file on disk is always one
+    // of them whole, the last one wins, and a write still queued when the writer goes is not lost.
+    void writer_keeps_the_last_state_whole() {
+        course_game g;
+        const QString a = g.save(), b = g.game.root() + "/save/other.json";
+        QList<QByteArray> states;
+        for (int i = 0; i < 300; ++i)
+            states.append(QByteArray(4000 + i * 37, char('a' + i % 26)) + QByteArray::number(i));
+        const QList<QByteArray> whole = states + QList<QByteArray>{"first", "second"};
+        QVERIFY(QDir().mkpath(QFileInfo(a).absolutePath()));
+        std::atomic<int> torn = 0, seen = 0;
+        std::jthread reader([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                if (const std::optional<QByteArray> now = durable_file::read(a)) {
+                    ++seen;
+                    if (!whole.contains(*now)) ++torn;
+                }
+            }
+        });
+        {
+            profile_writer writer;
+            for (const QByteArray &state : states) {
+                writer.write(a, state);
+                // Another file's save between two of this one's is neither dropped nor reordered.
+                writer.write(b, state);
+            }
+            QVERIFY(writer.flush());
+            QCOMPARE(read_file(a), states.last());
+            QCOMPARE(read_file(b), states.last());
+            QVERIFY(writer.idle());
+
+            writer.write(a, "first");
+            writer.write(a, "second");
+            // Gone with both queued: the newest is on disk.
+        }
+        QTRY_VERIFY(seen > 0); // the reader ran, however busy the machine
+        reader.request_stop();
+        reader.join();
+        QCOMPARE(read_file(a), QByteArray("second"));
+        QCOMPARE(torn.load(), 0);
+        QVERIFY(!QFileInfo::exists(a + ".tmp"));
+    }
+
+    // A write that fails is told once, the file keeps what it had, and a good write after it clears it.
+    void writer_tells_failed_writes() {
+        course_game g;
+        profile p(g.save());
+        p.language = "tr";
+        profile_writer writer;
+        QVERIFY(p.store(writer));
+        QVERIFY(writer.flush());
+        const QByteArray good = read_file(g.save());
+        const QString blocked = g.game.root() + "/save/blocked.json";
+        QDir().mkpath(blocked); // a folder where the save goes: the rename onto it fails
+
+        p.path = blocked;
+        p.avatar = 4;
+        QVERIFY(p.store(writer)); // the checks before the write pass; the write itself fails later
+        QVERIFY(!writer.flush());
+        QCOMPARE(writer.take_failures(), QStringList{blocked});
+        QVERIFY(writer.take_failures().isEmpty());
+        QVERIFY(!QFileInfo::exists(blocked + ".tmp"));
+        QCOMPARE(p.avatar, 4);
+
+        // The same state stored again is tried again, not taken as already written.
+        QVERIFY(p.store(writer));
+        QVERIFY(!writer.flush());
+        QVERIFY(QDir(blocked).removeRecursively());
+        QVERIFY(p.store(writer));
+        QVERIFY(writer.flush());
+        QVERIFY(writer.take_failures().isEmpty());
+        QCOMPARE(restored(blocked, read_file(blocked)).avatar, 4);
+        QCOMPARE(read_file(g.save()), good);
+
+        // A folder that cannot be made fails at once, before anything is queued.
+        write_file(g.game.root() + "/file", "x");
+        p.path = g.game.root() + "/file/profile.json";
+        QVERIFY(!p.store(writer));
+        QVERIFY(p.save_error);
+        QVERIFY(writer.idle());
     }
 
     // A save restored while no course could be loaded has lost its lists on the way in; it is never
