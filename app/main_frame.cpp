@@ -547,8 +547,9 @@ void main::tick_frame(double dt) {
         if (const QString line = opening_line(prepared_destination_); !line.isEmpty()) voice->prepare(line);
     }
     if (town && town->destination.isEmpty()) prepared_destination_.clear();
-    // The first frames back in the town draw it whole; the next visit's bubbles wait until then.
-    town_frames_ = active_tab == QLatin1String("quests") ? town_frames_ + 1 : 0;
+    // The first frames back in the town draw it whole; the next visit's bubbles wait until then. A
+    // gate's fade draws the whole window every frame, and its crossing frame rebuilds the frame.
+    town_frames_ = active_tab == QLatin1String("quests") && gate_cover.isNull() ? town_frames_ + 1 : 0;
     if (town_frames_ > 2) build_conversation_ahead();
     if (town_frames_ > 2) warm_tabs_ahead();
     if (ui) static_cast<interface_layer *>(ui)->refresh_tails();
