@@ -243,11 +243,21 @@ int migrate(const options &o) {
     return 0;
 }
 
+// The management's commands read a store the service made: a mistyped folder must not answer with a
+// new empty store ("no reports") as if all were well.
+std::unique_ptr<service::store> made_store(const options &o, QString *error) {
+    if (o.db.isEmpty() && !QFileInfo::exists(o.data + QStringLiteral("/kelvano.sqlite"))) {
+        *error = QStringLiteral("no store in ") + o.data + QStringLiteral(" (kelvano.sqlite is missing)");
+        return nullptr;
+    }
+    return open_store(o, error);
+}
+
 // The management marks an adult account that may enter youth rooms.
 int set_teacher(const options &o) {
     if (o.name.isEmpty()) return usage();
     QString error;
-    auto db = open_store(o, &error);
+    auto db = made_store(o, &error);
     if (!db) return fail(error);
     if (!service::handlers::set_teacher(*db, o.name, !o.remove)) return fail(QStringLiteral("no account named ") + o.name);
     std::printf("%s is %s\n", qPrintable(o.name), o.remove ? "no longer a teacher" : "an approved teacher");
@@ -256,7 +266,7 @@ int set_teacher(const options &o) {
 
 int reports(const options &o) {
     QString error;
-    auto db = open_store(o, &error);
+    auto db = made_store(o, &error);
     if (!db) return fail(error);
     std::fputs(service::handlers::list_reports(*db).toUtf8().constData(), stdout);
     return 0;

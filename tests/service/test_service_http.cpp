@@ -442,6 +442,11 @@ class test_service_http : public QObject {
         QCOMPARE(listed, 0);
         QVERIFY2(text.contains("bora about ceyda: Review requested by a player.") && text.contains("1 ceyda: Selam!"), qPrintable(text));
         QCOMPARE(management({"set-teacher", "--data", service_->data_dir(), "nobody-here"}).first, 1);
+        // A folder without the service's store is a failure, not an empty listing; nothing is made there.
+        const QString mistyped = service_->data_dir() + "/not-the-data";
+        QCOMPARE(management({"reports", "--data", mistyped}).first, 1);
+        QCOMPARE(management({"set-teacher", "--data", mistyped, "Bora"}).first, 1);
+        QVERIFY(!QFileInfo::exists(mistyped + "/kelvano.sqlite"));
         QCOMPARE(management({"set-teacher", "--data", service_->data_dir(), "Bora"}).first, 0);
         QCOMPARE(http_.get(course("me"), bora).value("profile").toObject().value("teacher").toBool(), true);
         QCOMPARE(post(bora, "room_join", {{"room", 1}, {"youth", true}, {"chapter", 1}}).value("cohort").toString(), QStringLiteral("youth"));
