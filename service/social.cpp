@@ -487,8 +487,10 @@ QJsonObject handlers::social_reply(qint64 account, const QJsonObject &body) {
                        {kind, account, sender, sender, account})
                 .isValid())
             return true;
+        // Opened to the millisecond: a channel ended and opened again within one second is still the
+        // newer one, for the presence list's order and for a report.
         return db_.exec(QStringLiteral("INSERT INTO channels (id, kind, a, b, opened_at) VALUES (?, ?, ?, ?, ?)"),
-                        {secrets::new_id(), kind, sender, account, now});
+                        {secrets::new_id(), kind, sender, account, clock_ms()});
     });
     if (!ok) return storage_failure();
     if (!refused.isEmpty()) return refused;

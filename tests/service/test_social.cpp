@@ -224,6 +224,19 @@ class test_social : public handler_test {
         QVERIFY2(listed.contains("\n  8 ") && listed.contains("\n  67 alice: m59\n") && !listed.contains("\n  7 "), qPrintable(listed));
     }
 
+    // Talks ended and begun again within one second: a report keeps the newest one's messages.
+    void report_of_the_newest_channel() {
+        join(alice);
+        join(bob);
+        for (int i = 0; i < 8; ++i, ms_ += 100) {
+            const QString channel = accepted(alice, bob, "text");
+            QVERIFY(send(i % 2 ? alice : bob, channel, QStringLiteral("talk %1").arg(i)).value("ok").toBool());
+            QVERIFY(call("channel_end", alice, {{"channel", channel}}).value("ok").toBool());
+            QVERIFY(call("report", alice, {{"target", bob}}).value("ok").toBool());
+            QVERIFY2(handlers::list_reports(*db_).endsWith(QStringLiteral(": talk %1\n").arg(i)), qPrintable(handlers::list_reports(*db_)));
+        }
+    }
+
     void many_requests_stay_one() {
         join(alice);
         join(bob);
