@@ -251,13 +251,22 @@ void crowd_figures(const std::vector<int> &counts, int measured, bool hide_cover
             town_painter::frame_costs costs;
         };
         std::vector<slow_frame> slow;
+        // Figures a frame had no time to make are drawn from a neighbouring size or pose: a fast frame
+        // that shows many of them is not the walk it should be.
+        qint64 stand_ins = 0;
+        int most_stand_ins = 0;
         for (int i = 0; i < measured; ++i) {
             if (i % 90 == 0) report();
             frames.push_back(paint());
             slow.push_back({frames.back(), i, tick_ns, painter.last_costs()});
+            stand_ins += painter.stand_ins();
+            most_stand_ins = std::max(most_stand_ins, painter.stand_ins());
         }
-        std::printf("  %4d peers: median %6.2f ms, worst %6.2f ms, cold first frame %7.2f ms\n", count,
-                    median(frames), *std::max_element(frames.begin(), frames.end()), cold);
+        std::printf(
+            "  %4d peers: median %6.2f ms, worst %6.2f ms, cold first frame %7.2f ms; stand-ins %.1f%% "
+            "of figures, at most %d in a frame\n",
+            count, median(frames), *std::max_element(frames.begin(), frames.end()), cold,
+            100.0 * double(stand_ins) / (double(measured) * (count + 7)), most_stand_ins);
         // KELVANO_BENCH_SLOW=N: what the N slowest frames spent their time on, after the median frame.
         const int show = std::min(int(slow.size()), qEnvironmentVariableIntValue("KELVANO_BENCH_SLOW"));
         if (show > 0) {

@@ -1224,7 +1224,9 @@ void town_painter::person(QPainter &painter, QPointF p, int identity, QPointF di
     if (scale > 0) {
         // Even device heights: half as many sizes to make as people walk toward or away from the view.
         const int high = std::max(2, 2 * int(std::lround(height * scale / 2)));
-        const QSize pixels(std::max(1, int(std::lround(width * scale))), high);
+        // The width follows the rounded height, so a height made once serves every figure of it.
+        const double wide = height > 0 ? width / height * high : width * scale;
+        const QSize pixels(std::max(1, int(std::lround(wide))), high);
         if (s.sheet && !selected) {
             // Shadow and figure in one copy: the cost of a copy outweighs the empty pixels between them.
             draw_figure(painter, p, figure_key{s.sheet, s.region, s.mirrored, pixels, high, scale});
