@@ -167,6 +167,8 @@ class main : public app_host {
     // the most; a bus that has arrived waits the same way, its last frame showing.
     double gate_held = 0;
     static constexpr double GATE_MOST_HELD = 0.08;
+    // Crossed behind the cover this frame: the fade in begins with the next.
+    bool gate_crossed = false;
     std::vector<int> arrival_people; // the avatars the crossing's destination street draws
     int bus_arrived = 0;             // the chapter a bus has reached, while its people are still decoding
     bool arrival_ready() const;

@@ -496,7 +496,12 @@ void main::tick_travel(double dt) {
     }
 
     const bool faded = gate_cover && gate_fade.tick(dt);
-    if (gate_cover && gate_fade.state() == garden_gate::fade::phase::covered) {
+    if (gate_cover && gate_fade.state() == garden_gate::fade::phase::covered && gate_crossed) {
+        // The frame of the crossing rebuilt the interface, and the cover hid the other side; its
+        // street is planned now and first drawn with the fade's next frame, so no frame does both.
+        gate_crossed = false;
+        gate_fade.start_in();
+    } else if (gate_cover && gate_fade.state() == garden_gate::fade::phase::covered) {
         const int target = garden_gate::target(content::chapter());
         // Behind the cover the other side's street may still be decoding: the cover stays a moment
         // longer rather than have a frame wait for it.
@@ -512,7 +517,7 @@ void main::tick_travel(double dt) {
             persist();
             build_ui();
             gate_cover->raise();
-            gate_fade.start_in();
+            gate_crossed = true;
         }
     } else if (faded) {
         remove_widget(gate_cover);

@@ -55,6 +55,8 @@ gate_overlay::gate_overlay(const QString &caption, const QFont &font, QWidget *p
 void gate_overlay::set_opacity(double value) {
     if (value == opacity_) return;
     opacity_ = value;
+    // Wholly covered, nothing beneath shows: the town and the interface are left undrawn.
+    setAttribute(Qt::WA_OpaquePaintEvent, opacity_ >= 1);
     update();
 }
 
