@@ -65,18 +65,6 @@ QImage backdrop(const QImage &cabin, QSize size) {
     return out;
 }
 
-// A picture with no transparent pixel is kept without alpha: drawn as a copy, not a blend.
-QImage without_alpha_if_opaque(QImage image) {
-    if (image.isNull() || !image.hasAlphaChannel()) return image;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255) return image;
-    }
-    return argb.convertToFormat(QImage::Format_RGB32);
-}
-
 QFont sized(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;
@@ -115,8 +103,8 @@ bus_journey::prepared bus_journey::make_pictures(const QByteArray &cabin, const 
                                     : c.scaled(cabin_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                          cabin_size);
     if (!s.isNull())
-        out.scenery =
-            without_alpha_if_opaque(s.scaled(scenery_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        out.scenery = picture_cache::without_alpha_if_opaque(
+            s.scaled(scenery_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return out;
 }
 
@@ -201,12 +189,11 @@ void bus_journey::prepare(const QTransform &device) {
         cabin.isNull() ? QImage() : cabin.scaled(cabin_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
         cabin_size);
     // The window's mapping is the same scale at every point, so the scenery is scaled once to it.
-    scenery_scaled_ =
-        scenery.isNull()
-            ? QImage()
-            : without_alpha_if_opaque(scenery.scaled(int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
-                                                     int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy)),
-                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scenery_scaled_ = scenery.isNull() ? QImage()
+                                       : picture_cache::without_alpha_if_opaque(scenery.scaled(
+                                             int(std::lround(WINDOW_WIDTH / SHOWN_WIDTH * scale)),
+                                             int(std::lround(WINDOW_HEIGHT / SHOWN_HEIGHT * sy)),
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void bus_journey::paint(QPainter &painter) {

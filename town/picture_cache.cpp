@@ -221,6 +221,17 @@ QThreadPool &writer() {
 
 } // namespace
 
+QImage without_alpha_if_opaque(QImage image) {
+    if (image.isNull() || !image.hasAlphaChannel()) return image;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255) return image;
+    }
+    return argb.convertToFormat(QImage::Format_RGB32);
+}
+
 void finish_writing() {
 #ifndef __EMSCRIPTEN__
     writer().waitForDone();

@@ -16,6 +16,10 @@ using decoder = QImage (*)(const QByteArray &file);
 // is read-only memory mapped from its file (Qt copies it if it is ever written to).
 QImage decoded(const QByteArray &file, decoder decode, const char *recipe);
 
+// A picture with no transparent pixel, without alpha: drawn as a copy, not a blend, and written as a
+// file that decodes faster. Any other picture as it is.
+QImage without_alpha_if_opaque(QImage image);
+
 // Entries are written on a thread of their own after the picture is handed back; this waits until
 // every entry asked for so far is written (or given up).
 void finish_writing();

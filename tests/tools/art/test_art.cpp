@@ -150,6 +150,8 @@ class test_art : public QObject {
         for (const QString &id : ids) {
             const QImage img(RES + QStringLiteral("environments/") + id + QStringLiteral(".png"));
             QVERIFY2(img.size() == QSize(1600, 900), qPrintable(id));
+            // Opaque, so stored without alpha: the start decodes a quarter less.
+            QVERIFY2(!img.hasAlphaChannel(), qPrintable(id));
             // A scene fills the screen: no transparent holes.
             for (int y = 0; y < 900; y += 10)
                 for (int x = 0; x < 1600; x += 10)
