@@ -206,7 +206,9 @@ void bus_journey::paint(QPainter &painter) {
     // The pictures go in device pixels, copied rather than scaled: filtering would only make the
     // copy several times slower (3 ms against 9 for the backdrop at 1920x1080).
     painter.save();
-    painter.resetTransform();
+    // Not resetTransform(): a widget drawn through the stage's view gets the view's scale below its
+    // own transform, which a reset leaves in place.
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!cabin_scaled_.isNull()) {
         const QPointF origin = device.map(QPointF(0, 0));

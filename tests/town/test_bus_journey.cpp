@@ -146,6 +146,38 @@ class test_bus_journey : public QObject {
         }
     }
 
+    // Shown larger than the canvas (a 1920x1080 window), the widget's painter scales by more than its
+    // own transform says: the cabin and the window still fill the screen as they fill the canvas.
+    void the_cabin_and_the_window_keep_their_places_at_any_size() {
+        test_support::sandbox box;
+        box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
+                png(halves()));
+        QImage cabin(1600, 900, QImage::Format_ARGB32);
+        cabin.fill(Qt::transparent);
+        QPainter(&cabin).fillRect(0, 0, 800, 900, Qt::white);
+        box.put(QStringLiteral("assets/environments/bus-interior.png"), png(cabin));
+        box.start();
+        journey_overlay overlay(2, QStringLiteral("en"), QFont());
+        overlay.resize(1600, 900);
+        QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        const auto show = [&] {
+            screen.fill(Qt::black);
+            QPainter p(&screen);
+            p.scale(1.2, 1.2);
+            overlay.render(&p);
+        };
+        show();
+        overlay.journey.finish_pictures();
+        overlay.tick(0.05);
+        show();
+        const auto at = [&](double x, double y) { return QColor(screen.pixel(int(x * 1.2), int(y * 1.2))); };
+        QCOMPARE(at(780, 600), QColor(Qt::white));
+        QCOMPARE(at(830, 600), QColor(0x10, 0x24, 0x2b));
+        QCOMPARE(at(1590, 890), QColor(0x10, 0x24, 0x2b));
+        QCOMPARE(at(700, 300), QColor(Qt::red));
+        QCOMPARE(at(1330, 200), QColor(0x10, 0x24, 0x2b)); // right of the window's top corner
+    }
+
     void pictures_made_in_the_background_show_once_done() {
         test_support::sandbox box;
         box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
