@@ -127,6 +127,14 @@ void post(const std::shared_ptr<job_base> &job, bool later) {
     pool->start(worker);
 }
 
+void discard(std::function<void()> release) {
+    QThreadPool::globalInstance()->start([release = std::move(release)]() mutable {
+        lower_this_thread();
+        release();
+        release = nullptr;
+    });
+}
+
 std::size_t waiting() {
     queue &q = jobs();
     std::lock_guard<std::mutex> lock(q.mutex);

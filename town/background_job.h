@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -201,6 +202,11 @@ template <typename F, typename... Args> auto start(bool later, F &&f, Args &&...
 template <typename T> using background_job = pool_jobs::job<T>;
 using helping_waits = pool_jobs::helping_waits;
 
+namespace pool_jobs {
+// Runs `release` on a pool thread, whatever else is queued; for letting go of what is costly to free.
+void discard(std::function<void()> release);
+} // namespace pool_jobs
+
 template <typename F, typename... Args> auto start_background_job(F &&f, Args &&...args) {
     return pool_jobs::start(false, std::forward<F>(f), std::forward<Args>(args)...);
 }
@@ -220,3 +226,14 @@ template <typename F, typename... Args> auto start_later_background_job(F &&f, A
     return one_thread_jobs::start(std::forward<F>(f), std::forward<Args>(args)...);
 }
 #endif
+
+// Lets go of large values (pictures of several MB; they are moved from) off this thread where there
+// are threads: the kernel takes a few ms to take such memory back, which a frame need not wait for.
+template <typename... T> void release_in_background(T &&...values) {
+#if QT_CONFIG(concurrent)
+    auto held = std::make_shared<std::tuple<std::decay_t<T>...>>(std::move(values)...);
+    pool_jobs::discard([held = std::move(held)]() mutable { held.reset(); });
+#else
+    (static_cast<void>(std::decay_t<T>(std::move(values))), ...);
+#endif
+}

@@ -79,6 +79,12 @@ const QString bus_journey::LINE_MAP =
 bus_journey::bus_journey(int destination, const QString &language, QObject *parent)
     : QObject(parent), destination(destination), language(language) {}
 
+bus_journey::~bus_journey() {
+    if (!job_.isFinished()) job_.cancel(); // not wanted any more; a finished one holds pictures too
+    release_in_background(std::move(job_), std::move(scenery), std::move(cabin), std::move(cabin_scaled_),
+                          std::move(scenery_scaled_), std::move(cabin_bytes_), std::move(scenery_bytes_));
+}
+
 void bus_journey::load() {
     background_ = false;
     scenery = load_picture(scenery_path(destination));

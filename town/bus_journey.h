@@ -24,6 +24,8 @@ class bus_journey : public QObject {
 
     explicit bus_journey(int destination = 2, const QString &language = QStringLiteral("tr"),
                          QObject *parent = nullptr);
+    // The pictures go on a pool thread: the frame that ends the ride has more to do.
+    ~bus_journey() override;
 
     int destination = 2;
     double elapsed = 0;

@@ -31,6 +31,8 @@ void journey_overlay::tick(double dt) {
         // From now on every pixel is the ride's: what lies under it need not be drawn.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    // Arrived, the last view stands still while the arrival is made under it: nothing to draw again.
+    if (journey.finished()) return;
     journey.tick(dt);
     update();
 }

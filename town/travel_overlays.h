@@ -30,9 +30,10 @@ class journey_overlay : public screen_cover {
     // Longest the ride waits for its pictures before it shows without them.
     static constexpr double MOST_HELD = 0.3;
 
-    // One frame: time passes and the overlay is drawn again. Until the cabin and the scenery are made
-    // for the window's size (or MOST_HELD has passed), the overlay draws nothing, so the screen it
-    // covers shows one more frame instead of an empty cabin, and the ride's time does not run.
+    // One frame: time passes and the overlay is drawn again (once arrived, no longer). Until the
+    // cabin and the scenery are made for the window's size (or MOST_HELD has passed), the overlay
+    // draws nothing, so the screen it covers shows one more frame instead of an empty cabin, and the
+    // ride's time does not run.
     void tick(double dt);
     bool held() const { return !shown_; }
 

@@ -202,6 +202,26 @@ class test_background_job : public QObject {
         }
     }
 
+    // What is let go in the background is freed there, not on the asking thread.
+    void values_let_go_are_freed_off_the_asking_thread() {
+        struct freed_on {
+            std::shared_ptr<std::atomic<QThread *>> where = std::make_shared<std::atomic<QThread *>>(nullptr);
+            bool moved = false;
+            freed_on() = default;
+            freed_on(freed_on &&other) noexcept : where(other.where) { other.moved = true; }
+            ~freed_on() {
+                if (!moved) *where = QThread::currentThread();
+            }
+        };
+        freed_on value;
+        const auto where = value.where;
+        QImage picture(64, 64, QImage::Format_RGB32);
+        release_in_background(std::move(value), std::move(picture));
+        QVERIFY(picture.isNull());
+        QTRY_VERIFY(where->load() != nullptr);
+        QVERIFY(where->load() != QThread::currentThread());
+    }
+
     void image_work_on_the_gui_thread_does_not_wait_behind_jobs() {
         // Qt scales a large picture in pieces on the global pool and waits for them; were every
         // thread there taken by a job, a frame would wait for the job.
