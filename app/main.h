@@ -170,7 +170,8 @@ class main : public app_host {
     // Crossed behind the cover this frame: the fade in begins with the next.
     bool gate_crossed = false;
     std::vector<int> arrival_people; // the avatars the crossing's destination street draws
-    int bus_arrived = 0;             // the chapter a bus has reached, while its people are still decoding
+    int bus_arrived = 0;             // the chapter a bus has reached, until its arrival is made
+    int arrival_step = 0;            // how much of that arrival is made: a piece a frame
     bool arrival_ready() const;
 
     // Connects the town's peer_selected, walker_selected and actor_arrived.
@@ -184,7 +185,10 @@ class main : public app_host {
     void layout_street_bubbles();
     void render_destinations();
     void start_chapter_trip(int target);
+    // Makes what is left of a bus's arrival at once; the frames make it a piece each (arrive_by_bus).
     QCoro::Task<> finish_chapter_trip(int target);
+    void arrive_by_bus(double dt);
+    void arrival_piece(int target);
     void layout_garden_bubbles();
     // The stop's button to the destinations page, under the keeper's line.
     void add_travel_button(QVBoxLayout *list);

@@ -8,6 +8,7 @@
 #include "town/town_painter.h"
 #include "town/town_v2.h"
 #include "town/travel_overlays.h"
+#include "ui/interface_layer.h"
 #include "ui/ui_font.h"
 #include "ui/wrap_button.h"
 
@@ -377,31 +378,59 @@ void main::start_chapter_trip(int target) {
     arrival_people = town ? town->plan_people(target) : std::vector<int>();
     arrival_ready();
     bus_arrived = 0;
+    arrival_step = 0;
     gate_held = 0;
-    auto *overlay = new journey_overlay(target, profile->language, ui_font::get_font());
-    connect(&overlay->journey, &bus_journey::arrived, this, [this](int chapter) {
-        if (arrival_ready())
-            finish_chapter_trip(chapter);
-        else
-            bus_arrived = chapter; // the frames wait on the cabin's last view a moment, not on a decode
-    });
+    // Over the root itself, so the interface can be rebuilt under it before it goes.
+    auto *overlay = new journey_overlay(target, profile->language, ui_font::get_font(), this);
+    connect(&overlay->journey, &bus_journey::arrived, this, [this](int chapter) { bus_arrived = chapter; });
     journey = overlay;
-    fixed(overlay, {0, 0}, {1600, 900});
+    overlay->setGeometry(0, 0, 1600, 900);
     overlay->show();
     overlay->raise();
 }
 
+void main::arrive_by_bus(double dt) {
+    // A piece a frame, under the cabin's last view: the new chapter once its people are made (the
+    // frames wait on that view a moment, not on a decode), then its interface, then the town shows.
+    if (arrival_step == 0) {
+        gate_held += dt;
+        if (!arrival_ready() && gate_held < GATE_MOST_HELD) return;
+        gate_held = 0;
+    }
+    if (arrival_step < 2)
+        arrival_piece(bus_arrived);
+    else
+        finish_chapter_trip(bus_arrived);
+}
+
+void main::arrival_piece(int target) {
+    if (arrival_step == 0) {
+        // Only the bus line's chapters can be reached; anything else ends the ride where it began.
+        if (!bus_line_chapter(target)) target = content::chapter();
+        place_in_chapter(*this, target, content::spawn_for(target));
+        chapter_travelling = true; // until the overlay goes
+        forget_discovery_walk();
+        persist();
+    } else {
+        // Made from the frame's tick, so no widget of the old frame is handling an event: it goes at once.
+        if (ui) static_cast<interface_layer *>(ui)->clear_now();
+        build_ui();
+        if (town) town->locked = true;
+    }
+    ++arrival_step;
+}
+
 QCoro::Task<> main::finish_chapter_trip(int target) {
     if (!chapter_travelling) co_return;
+    while (arrival_step < 2)
+        arrival_piece(target);
+    target = content::chapter();
+    bus_arrived = arrival_step = 0;
+    chapter_travelling = false;
+    if (town) town->locked = false;
     remove_widget(journey);
     journey = nullptr;
-    // Only the bus line's chapters can be reached; anything else ends the ride where it began.
-    if (!bus_line_chapter(target)) target = content::chapter();
-
-    place_in_chapter(*this, target, content::spawn_for(target));
-    forget_discovery_walk();
-    persist();
-    build_ui();
+    town_frames_ = 0; // the town shows from this frame on, its first frames whole
     QPointer<main> self(this);
     // Online the service learns the new chapter here (its answer changes nothing), and the lobby
     // opens for a room of the new chapter.
@@ -484,15 +513,10 @@ bool main::arrival_ready() const {
 void main::tick_travel(double dt) {
     if (journey) journey->tick(dt);
     if (bus_arrived != 0) {
-        gate_held += dt;
-        if (!chapter_travelling) {
-            bus_arrived = 0;
-        } else if (arrival_ready() || gate_held >= GATE_MOST_HELD) {
-            const int chapter = bus_arrived;
-            bus_arrived = 0;
-            gate_held = 0;
-            finish_chapter_trip(chapter);
-        }
+        if (chapter_travelling)
+            arrive_by_bus(dt);
+        else
+            bus_arrived = arrival_step = 0;
     }
 
     const bool faded = gate_cover && gate_fade.tick(dt);

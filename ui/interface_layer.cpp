@@ -22,6 +22,11 @@ void interface_layer::clear() {
     }
 }
 
+void interface_layer::clear_now() {
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+}
+
 QList<interface_layer::tail_shape> interface_layer::tails() const {
     QList<tail_shape> out;
     for (bubble *b : findChildren<bubble *>(QString(), Qt::FindDirectChildrenOnly)) {

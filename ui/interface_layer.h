@@ -14,6 +14,10 @@ class interface_layer : public QWidget {
 
     // Removes and discards every widget of the layer.
     void clear();
+    // The same at once, for a caller that knows no widget of the layer is delivering an event or a
+    // signal (the frame's tick). Several times cheaper: a widget taken out of the layer to be deleted
+    // later has its styles worked out again, it and everything inside it.
+    void clear_now();
     // Repaints the bubble tails where they moved, changed or went: once a frame, after the bubbles
     // have taken their places.
     void refresh_tails();

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -278,7 +279,15 @@ class test_travel : public QObject {
         QCOMPARE(int(people.size()), 7);
         QVERIFY(g.root->art().people_ready(people));
 
-        g.seconds(6.5);
+        // The arrival is made under the overlay: once it goes, no frame shows the old page or the old
+        // chapter's frame over the new street.
+        const QString brand3 = QLocale(QLocale::Turkish).toUpper(content::name_for(3));
+        for (int i = 0; i < 60 * 7 && g.root->journey; ++i) {
+            g.frames(1);
+            if (g.root->journey && g.root->journey->isVisible()) continue;
+            QVERIFY(!g.shows(QStringLiteral("Bus journeys between neighbourhoods")));
+            QVERIFY(g.shows(brand3));
+        }
         QCOMPARE(content::chapter(), 3);
         QVERIFY(!g.root->chapter_travelling);
         QVERIFY(!g.root->journey);
