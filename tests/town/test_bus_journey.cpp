@@ -29,6 +29,16 @@ QImage halves() {
     return image;
 }
 
+// Chapter 2's scenery in halves, and a cabin white on its left half and clear on its right.
+void put_half_white_cabin(test_support::sandbox &box) {
+    box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
+            png(halves()));
+    QImage cabin(1600, 900, QImage::Format_ARGB32);
+    cabin.fill(Qt::transparent);
+    QPainter(&cabin).fillRect(0, 0, 800, 900, Qt::white);
+    box.put(QStringLiteral("assets/environments/bus-interior.png"), png(cabin));
+}
+
 QImage frame(bus_journey &journey) {
     QImage canvas(1600, 900, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
@@ -120,12 +130,7 @@ class test_bus_journey : public QObject {
     // The cabin lies over the dark fill and under the band; the scenery shows in the window over it.
     void the_cabin_lies_between_the_fill_and_the_band() {
         test_support::sandbox box;
-        box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
-                png(halves()));
-        QImage cabin(1600, 900, QImage::Format_ARGB32);
-        cabin.fill(Qt::transparent);
-        QPainter(&cabin).fillRect(0, 0, 800, 900, Qt::white);
-        box.put(QStringLiteral("assets/environments/bus-interior.png"), png(cabin));
+        put_half_white_cabin(box);
         box.start();
         for (const bool background : {false, true}) {
             bus_journey journey(2);
@@ -150,12 +155,7 @@ class test_bus_journey : public QObject {
     // own transform says: the cabin and the window still fill the screen as they fill the canvas.
     void the_cabin_and_the_window_keep_their_places_at_any_size() {
         test_support::sandbox box;
-        box.put(QStringLiteral("assets/environments/") + content::background_for(2) + QStringLiteral(".png"),
-                png(halves()));
-        QImage cabin(1600, 900, QImage::Format_ARGB32);
-        cabin.fill(Qt::transparent);
-        QPainter(&cabin).fillRect(0, 0, 800, 900, Qt::white);
-        box.put(QStringLiteral("assets/environments/bus-interior.png"), png(cabin));
+        put_half_white_cabin(box);
         box.start();
         journey_overlay overlay(2, QStringLiteral("en"), QFont());
         overlay.resize(1600, 900);
