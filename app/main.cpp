@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -61,6 +62,11 @@ int main(int argc, char **argv) {
 #ifdef __GLIBC__
     // Pictures decode on the thread pool; an arena per thread would keep their freed memory resident.
     mallopt(M_ARENA_MAX, 2);
+    // Without TZ the C library looks at /etc/localtime again on every mktime(), and mounting the
+    // course pack converts the time of each of its entries: some 850 file looks, 2 ms of the start.
+    // Named, the zone is read once; it is the same zone (Qt too reads this value as the default).
+    // Set before any thread exists, as setenv() must be.
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
 #endif
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--qa-export-probe") == 0) return export_probe(argc, argv);
