@@ -594,26 +594,35 @@ void town_painter::remember_made(const figure_key &key) {
     sizes.append(key);
 }
 
-const town_painter::figure_image *town_painter::stand_in_for(const figure_key &key, int most_off) {
+const town_painter::figure_image *town_painter::stand_in_for(const figure_key &key) {
     // Made lately from the same sheet, facing the same way: the same pose at the nearest height, else
-    // any pose at the nearest height, within most_off device pixels.
+    // any pose at the nearest height, within CLOSE_PIXELS device pixels; failing both, the nearest at
+    // any height. One pass finds both, asking the cache only about a figure that would be chosen: a
+    // presence report can leave hundreds of figures to stand in for in one frame.
     const auto sizes = made_sizes_.constFind(
         sprite_id{key.sheet, key.sheet ? QRect() : key.region, key.mirrored, key.shadow_high > 0});
     if (sizes == made_sizes_.constEnd()) return nullptr;
-    const auto cost = [&](const figure_key &k) {
+    // Newest last: the newer of two equally good ones wins.
+    const figure_key *close = nullptr, *any = nullptr;
+    int close_cost = INT_MAX, any_cost = INT_MAX;
+    for (const figure_key &k : *sizes) {
+        if (k.scale != key.scale) continue;
         const int off = std::max(std::abs(k.pixels.height() - key.pixels.height()),
                                  std::abs(k.shadow_high - key.shadow_high));
-        if (k.scale != key.scale || off > most_off) return INT_MAX;
-        return off + (k.region == key.region ? 0 : 1 << 20);
-    };
-    // Newest last: the newer of two equally good ones wins.
-    const figure_key *best = nullptr;
-    int best_cost = INT_MAX;
-    for (const figure_key &k : *sizes)
-        if (const int c = cost(k); c != INT_MAX && c <= best_cost && figures_.contains(k)) {
-            best = &k;
-            best_cost = c;
+        if (off >= INT_MAX / 2) continue;
+        const int c = off + (k.region == key.region ? 0 : 1 << 20);
+        const bool better_close = off <= CLOSE_PIXELS && c <= close_cost, better_any = c <= any_cost;
+        if ((!better_close && !better_any) || !figures_.contains(k)) continue;
+        if (better_close) {
+            close = &k;
+            close_cost = c;
         }
+        if (better_any) {
+            any = &k;
+            any_cost = c;
+        }
+    }
+    const figure_key *best = close ? close : any;
     return best ? figures_.find(*best) : nullptr;
 }
 
@@ -627,11 +636,7 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
         // the nearest at any height, so the frame stays within its budget however many are new. Only a
         // sheet never drawn at this scale is made regardless.
         const bool over_budget = in_frame_ && making_ns_ > MAKING_BUDGET_NS;
-        const figure_image *near = nullptr;
-        if (over_budget) {
-            near = stand_in_for(key, CLOSE_PIXELS);
-            if (!near) near = stand_in_for(key, INT_MAX / 2);
-        }
+        const figure_image *near = over_budget ? stand_in_for(key) : nullptr;
         if (near) {
             f = near;
             ++stand_ins_;

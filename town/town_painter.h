@@ -361,7 +361,7 @@ class town_painter {
     static constexpr int CLOSE_PIXELS = 6;
     void remember_made(const figure_key &key);
     // A figure already made that may stand in for key this frame (made at the same scale).
-    const figure_image *stand_in_for(const figure_key &key, int most_off);
+    const figure_image *stand_in_for(const figure_key &key);
     // The figures a frame being prepared has still to make, and where the plan wants them.
     struct figure_use {
         size_t at_plan;
