@@ -1097,6 +1097,25 @@ const town_painter::tag_image &town_painter::tag_picture(const QString &text, co
     return tags_.insert(key, tag, tag.image.sizeInBytes());
 }
 
+void town_painter::make_tags_ahead(QPainter &painter, const town_v2 &town) {
+    // In a crowd only some tags show at a time (the rest would climb too far), and one that shows
+    // for the first time is drawn from its text in that frame: as a crowd walks, a dozen in a frame.
+    // A frame that made no figure makes a few of the peers' tags not yet made, in turn, so that they
+    // are there when they show.
+    const double scale = pixel_scale(painter);
+    const auto &peers = town.online_players();
+    if (!in_frame_ || making_ns_ > 0 || scale <= 0 || peers.isEmpty()) return;
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype looked = 0; looked < std::min<qsizetype>(peers.size(), 256); ++looked) {
+        next_tag_ = next_tag_ % peers.size();
+        const QString text = peers[next_tag_++].username + QStringLiteral(" · İNSAN");
+        if (tags_.contains(tag_key{text, QColor(PEER_TAG).rgba(), scale})) continue;
+        tag_picture(text, PEER_TAG, scale);
+        if (clock.nsecsElapsed() > TAGS_AHEAD_NS) break;
+    }
+}
+
 qint64 town_painter::picture_bytes() const {
     legacy_sheets();
     qint64 total = people_.sizeInBytes() + men_.sizeInBytes() + idle_.sizeInBytes() + bus_.sizeInBytes();
@@ -1462,6 +1481,9 @@ void town_painter::paint(QPainter &painter, const town_v2 &town) {
     }
     figures_.set_budget(std::clamp(4 * figures_.frame_bytes(), FIGURE_BYTES, MOST_FIGURE_BYTES));
     figures_.end_frame();
+    // Tags a crowd hides now and then (those that would climb too far) come back a moment later: kept
+    // like figures, for a few frames' worth, they are not drawn again from their text each time.
+    tags_.set_budget(std::clamp(4 * tags_.frame_bytes(), TAG_BYTES, MOST_TAG_BYTES));
     tags_.end_frame();
 }
 
@@ -1786,6 +1808,7 @@ void town_painter::draw_street(QPainter &painter, const town_v2 &town) {
     };
     for (const entry &e : people)
         draw_entry(painter, e);
+    make_tags_ahead(painter, town);
     if (planning_) {
         planning_ = false;
         // A frame being prepared is composed when it is painted.

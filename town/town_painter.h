@@ -235,6 +235,9 @@ class town_painter {
     static QRect find_opaque_part(const QImage &sheet, const QRect &region);
     void draw_figure(QPainter &painter, QPointF p, const figure_key &key);
     const tag_image &tag_picture(const QString &text, const QColor &colour, double scale);
+    void make_tags_ahead(QPainter &painter, const town_v2 &town);
+    qsizetype next_tag_ = 0; // the peer whose tag is looked at next
+    static constexpr qint64 TAGS_AHEAD_NS = 500'000;
     void clear_caches();
 
     // A street's frame is planned before it is drawn: the pictures in drawing order, then, nearest
@@ -352,6 +355,7 @@ class town_painter {
     static constexpr qint64 FIGURE_BYTES = 48ll << 20;
     static constexpr qint64 MOST_FIGURE_BYTES = 256ll << 20;
     static constexpr qint64 TAG_BYTES = 16ll << 20;
+    static constexpr qint64 MOST_TAG_BYTES = 64ll << 20;
     lru_cache<figure_key, figure_image> figures_{FIGURE_BYTES};
     lru_cache<tag_key, tag_image> tags_{TAG_BYTES};
     mutable QHash<sheet_region, QRect> opaque_;
