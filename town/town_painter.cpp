@@ -705,10 +705,12 @@ void town_painter::make_planned_figures(const QTransform &device) {
 town_painter::row_spans town_painter::spans_of(const QImage &image) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied || image.width() > SHRT_MAX) return {};
     auto rows = std::make_shared<std::vector<row_span>>(size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y) {
+    // Every figure made is read here whole: the size is asked for once, not per pixel.
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         int left = -1, right = 0, run = 0, best = 0, best_end = 0;
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const int a = qAlpha(line[x]);
             if (a != 0) {
                 if (left < 0) left = x;
