@@ -305,6 +305,7 @@ class main : public app_host {
     QString prepared_destination_;
     // Frames the town view has been shown in a row.
     int town_frames_ = 0;
+    int town_frames_chapter_ = 0; // the chapter those frames showed (0 before the first)
     // Lowest edge of the frame's rows above a tab's page (the online row, grown by larger text).
     int rows_bottom_ = 0;
     double count_from_ = 0;

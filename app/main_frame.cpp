@@ -547,9 +547,13 @@ void main::tick_frame(double dt) {
         if (const QString line = opening_line(prepared_destination_); !line.isEmpty()) voice->prepare(line);
     }
     if (town && town->destination.isEmpty()) prepared_destination_.clear();
-    // The first frames back in the town draw it whole; the next visit's bubbles wait until then. A
-    // gate's fade draws the whole window every frame, and its crossing frame rebuilds the frame.
-    town_frames_ = active_tab == QLatin1String("quests") && gate_cover.isNull() ? town_frames_ + 1 : 0;
+    // The first frames back in the town, or of another chapter's street, draw it whole; the next
+    // visit's bubbles wait until then. A gate's fade draws the whole window every frame, and its
+    // crossing frame rebuilds the frame.
+    const bool same_street = town_frames_chapter_ == 0 || town_frames_chapter_ == content::chapter();
+    town_frames_chapter_ = content::chapter();
+    town_frames_ =
+        active_tab == QLatin1String("quests") && gate_cover.isNull() && same_street ? town_frames_ + 1 : 0;
     if (town_frames_ > 2) build_conversation_ahead();
     if (town_frames_ > 2) warm_tabs_ahead();
     if (ui) static_cast<interface_layer *>(ui)->refresh_tails();
