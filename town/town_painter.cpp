@@ -182,16 +182,15 @@ void draw_unscaled(QPainter &painter, const QRectF &target, const QImage &image)
     // Filtering would only blur the copy, and makes even a plain copy several times slower.
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A plain copy at the nearest pixel is fastest. Through the stage's view the device scales beyond
+    // the world (the widget is drawn into the view's painter), so the world is set to undo all of it:
+    // a picture drawn to the target rectangle instead was scaled pixel by pixel, 1:1.
     const QTransform world = painter.worldTransform();
-    if (world == painter.deviceTransform()) {
-        // Nothing between the painter and the pixels: a plain copy at the nearest pixel is fastest.
-        const QPointF at = world.map(target.topLeft());
-        painter.setWorldTransform(QTransform());
-        painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), image);
-        painter.setWorldTransform(world);
-    } else {
-        painter.drawImage(target, image);
-    }
+    const QTransform device = painter.deviceTransform();
+    const QPointF at = device.map(target.topLeft());
+    painter.setWorldTransform(device.inverted() * world);
+    painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), image);
+    painter.setWorldTransform(world);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
