@@ -28,7 +28,10 @@ QLabel *app_host::label(const QString &text, int size, const QColor &colour) con
     auto *l = new QLabel(text);
     l->setFont(ui_font::sized(size));
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css_colour(colour)));
+    // The theme already gives every label ink on a clear background; a sheet of the label's own
+    // is parsed and matched for each one, so only another colour gets one.
+    if (colour != INK)
+        l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css_colour(colour)));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }

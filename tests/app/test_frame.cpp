@@ -96,6 +96,13 @@ class test_frame : public QObject {
             const QImage shot = g.root->grab(QRect(version->geometry().left() + 2, 855, 4, 4)).toImage();
             QVERIFY(qGray(shot.pixel(1, 1)) < 80);
         }
+        // A label in ink takes it from the theme; one of another colour from a sheet of its own.
+        for (const QColor &colour : {INK, MUTED, ANSWER_ERROR}) {
+            std::unique_ptr<QLabel> l(g.root->label(QStringLiteral("Gün"), 17, colour));
+            g.root->fixed(l.get(), {0, 0}, {100, 30});
+            l->ensurePolished();
+            QCOMPARE(l->palette().color(l->foregroundRole()), colour);
+        }
         for (const char *b : {"Tasks", "Words", "Settings", "×"})
             QVERIFY2(g.button(QString::fromUtf8(b)), b);
         QCOMPARE(g.toast(), QStringLiteral("Welcome to Çınar Meydanı. Click the ground and explore a shop."));
