@@ -593,7 +593,7 @@ void town_painter::remember_made(const figure_key &key) {
     sizes.append(key);
 }
 
-const town_painter::figure_image *town_painter::stand_in_for(const figure_key &key) {
+const town_painter::figure_image *town_painter::stand_in_for(const figure_key &key, bool close_only) {
     // Made lately from the same sheet, facing the same way: the same pose at the nearest height, else
     // any pose at the nearest height, within CLOSE_PIXELS device pixels; failing both, the nearest at
     // any height. One pass finds both, asking the cache only about a figure that would be chosen: a
@@ -621,7 +621,7 @@ const town_painter::figure_image *town_painter::stand_in_for(const figure_key &k
             any_cost = c;
         }
     }
-    const figure_key *best = close ? close : any;
+    const figure_key *best = close ? close : close_only ? nullptr : any;
     return best ? figures_.find(*best) : nullptr;
 }
 
@@ -634,7 +634,7 @@ void town_painter::draw_figure(QPainter &painter, QPointF p, const figure_key &k
         // stalls. The same pose at the nearest height is preferred; failing one within a few pixels,
         // the nearest at any height, so the frame stays within its budget however many are new. Only a
         // sheet never drawn at this scale is made regardless.
-        const bool over_budget = in_frame_ && making_ns_ > MAKING_BUDGET_NS;
+        const bool over_budget = in_frame_ && making_ns_ > making_budget_ns;
         const figure_image *near = over_budget ? stand_in_for(key) : nullptr;
         if (near) {
             f = near;
@@ -671,32 +671,57 @@ void town_painter::make_planned_figures(const QTransform &device) {
         if (key.sheet) opaque[i] = opaque_part(key.sheet, key.region);
     }
     std::vector<figure_image> made(to_make_.size());
+    std::vector<char> done(to_make_.size(), 0);
     QElapsedTimer clock;
     clock.start();
-    planning_costs_.made += int(to_make_.size());
+    // The plan chose these from an estimate that lags when the cores are busy: the clock decides. A
+    // core takes no further figure that would end past the frame's budget; those left stand in.
+    const qint64 stop_at = making_budget_ns - make_estimate_ns_;
     std::atomic<size_t> next{0};
+    std::atomic<int> count{0};
     const int bands = std::clamp(int(to_make_.size()), 1, frame_threads::bands());
     frame_threads::run_bands(bands, [&](int) {
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < to_make_.size();) {
+            if (i > 0 && clock.nsecsElapsed() > stop_at) break;
             const figure_key &key = to_make_[i].key;
             made[i] = make_figure(key.sheet ? *key.sheet : QImage(), key, opaque[i]);
+            done[i] = 1;
+            count.fetch_add(1, std::memory_order_relaxed);
         }
     });
     // What one figure costs a core, for the next frame's budget.
-    const qint64 each = clock.nsecsElapsed() * bands / qint64(to_make_.size());
+    const qint64 each = clock.nsecsElapsed() * bands / qint64(std::max(count.load(), 1));
     make_estimate_ns_ = (3 * make_estimate_ns_ + each) / 4;
-    planning_costs_.make_ns += clock.nsecsElapsed();
-    for (size_t i = 0; i < to_make_.size(); ++i) {
-        const figure_key &key = to_make_[i].key;
-        const qint64 bytes = made[i].image.sizeInBytes();
-        const figure_image &f = figures_.insert(key, std::move(made[i]), bytes);
-        for (const auto &[at_plan, p] : to_make_[i].uses) {
+    const auto place = [&](const to_make &m, const figure_image &f) {
+        for (const auto &[at_plan, p] : m.uses) {
             // As blit() places it.
-            const QPointF at = device.map(p - f.foot / key.scale);
+            const QPointF at = device.map(p - f.foot / m.key.scale);
             if (!(std::abs(at.x()) < 1e6 && std::abs(at.y()) < 1e6)) continue;
             plan_[at_plan] = {f.image, QRect(QPoint(qRound(at.x()), qRound(at.y())), QSize()), f.rows, {}, 0};
         }
+    };
+    for (size_t i = 0; i < to_make_.size(); ++i) {
+        if (!done[i]) continue;
+        const qint64 bytes = made[i].image.sizeInBytes();
+        place(to_make_[i], figures_.insert(to_make_[i].key, std::move(made[i]), bytes));
     }
+    // Those not reached: a figure within a few pixels stands in, one just made included; one with none
+    // that close is made anyway, as the plan meant it to be.
+    for (size_t i = 0; i < to_make_.size(); ++i) {
+        if (done[i]) continue;
+        if (const figure_image *near = stand_in_for(to_make_[i].key, true)) {
+            place(to_make_[i], *near);
+            ++stand_ins_;
+            continue;
+        }
+        const figure_key &key = to_make_[i].key;
+        figure_image f = make_figure(key.sheet ? *key.sheet : QImage(), key, opaque[i]);
+        const qint64 bytes = f.image.sizeInBytes();
+        place(to_make_[i], figures_.insert(key, std::move(f), bytes));
+        count.fetch_add(1, std::memory_order_relaxed);
+    }
+    planning_costs_.made += count.load();
+    planning_costs_.make_ns += clock.nsecsElapsed();
     to_make_.clear();
     making_.clear();
 }

@@ -67,6 +67,8 @@ class town_painter {
     // The street's people are drawn leaving out what nearer people hide; off, every figure is drawn
     // whole.
     bool hide_covered = true;
+    // What a frame may spend making new figures; those past it stand in until a later frame.
+    qint64 making_budget_ns = 3'000'000;
     // Figures the last frame had no time to make, drawn from the nearest size or pose made before.
     int stand_ins() const { return stand_ins_; }
     // Where the last street frame's time went, for finding what makes a slow frame slow.
@@ -364,8 +366,9 @@ class town_painter {
     static constexpr qsizetype MADE_SIZES = 32;
     static constexpr int CLOSE_PIXELS = 6;
     void remember_made(const figure_key &key);
-    // A figure already made that may stand in for key this frame (made at the same scale).
-    const figure_image *stand_in_for(const figure_key &key);
+    // A figure already made that may stand in for key this frame (made at the same scale); with
+    // close_only, only one within CLOSE_PIXELS.
+    const figure_image *stand_in_for(const figure_key &key, bool close_only = false);
     // The figures a frame being prepared has still to make, and where the plan wants them.
     struct figure_use {
         size_t at_plan;
@@ -379,7 +382,6 @@ class town_painter {
     std::unordered_map<figure_key, size_t, figure_key_hash> making_;
     qint64 make_estimate_ns_ = 300'000; // what making one figure costs a core, lately
     void make_planned_figures(const QTransform &device);
-    static constexpr qint64 MAKING_BUDGET_NS = 3'000'000;
     qint64 making_ns_ = 0;  // spent making figures in this frame
     bool in_frame_ = false; // within paint(): only a whole frame has a budget
     int stand_ins_ = 0;     // figures of the last frame drawn from a neighbouring size or pose

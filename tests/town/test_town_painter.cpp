@@ -422,6 +422,43 @@ class test_town_painter : public QObject {
                 !close_to(planned.pixelColor(int(700 * 1.2), int(620 * 1.2)), BG_LEFT, 4));
     }
 
+    // A frame out of time for making figures still draws every person: a figure it did not reach is
+    // drawn from one within a few pixels, one made this frame included, and one with none that close
+    // is made anyway. The frames after, given time, catch up.
+    void a_frame_out_of_making_time_still_draws_everyone() {
+        street_scene scene;
+        town_painter &painter = scene.painter;
+        QList<peer_record> crowd;
+        for (int i = 0; i < 60; ++i) {
+            const double x = 620.0 + (i * 37) % 330, y = 540.0 + (i * 53) % 180;
+            crowd << peer_record{i + 1, x, y, false, 0, 0, 20 + (i % 2) * 11, QStringLiteral("p%1").arg(i)};
+        }
+        scene.town.set_online_players(crowd);
+        scene.town.tick(0);
+        const auto sprite_pixels = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += close_to(c, SPRITE_LEFT, 40) || close_to(c, SPRITE_RIGHT, 40);
+                }
+            return n;
+        };
+        const QSize size(1920, 1080);
+        painter.making_budget_ns = -1;
+        // The first frame asks for the sheets; the next is the first to make figures from them.
+        render(painter, scene.town, size);
+        painter.finish_pictures();
+        const QImage short_of_time = render(painter, scene.town, size);
+        QVERIFY(painter.stand_ins() > 0);
+        painter.making_budget_ns = qint64(1) << 40;
+        QImage caught_up = render(painter, scene.town, size);
+        QCOMPARE(painter.stand_ins(), 0);
+        const int shown = sprite_pixels(short_of_time), expected = sprite_pixels(caught_up);
+        QVERIFY2(expected > 0 && std::abs(shown - expected) < expected / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(expected)));
+    }
+
     // A frame drawn only where prepare() says it changed shows what drawing it whole shows, pixel for
     // pixel: as people walk, cross in depth, join and leave, a route's ring pulses, and a label shows.
     void a_partial_repaint_matches_a_whole_one() {
