@@ -262,6 +262,9 @@ void crowd_figures(const std::vector<int> &counts, int measured, bool hide_cover
             stand_ins += painter.stand_ins();
             most_stand_ins = std::max(most_stand_ins, painter.stand_ins());
         }
+        // KELVANO_BENCH_SHOT=folder: the last frame of each crowd, to look at.
+        if (const QString shot = qEnvironmentVariable("KELVANO_BENCH_SHOT"); !shot.isEmpty())
+            frame.save(QStringLiteral("%1/crowd-%2.png").arg(shot).arg(count));
         std::printf(
             "  %4d peers: median %6.2f ms, worst %6.2f ms, cold first frame %7.2f ms; stand-ins %.1f%% "
             "of figures, at most %d in a frame\n",
